@@ -1,0 +1,34 @@
+// A vector for large tables that are about to be overwritten.
+#pragma once
+
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace zorvek {
+
+template <class T>
+struct UninitializedAllocator {
+  using value_type = T;
+
+  UninitializedAllocator() = default;
+  template <class U>
+  constexpr UninitializedAllocator(const UninitializedAllocator<U>& /*other*/) noexcept {}
+
+  T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
+  void deallocate(T* cells, std::size_t count) noexcept { std::allocator<T>().deallocate(cells, count); }
+
+  template <class U>
+  void construct(U* cell) {
+    ::new (static_cast<void*>(cell)) U;
+  }
+
+  bool operator==(const UninitializedAllocator&) const = default;
+};
+
+// Buffer<T>(n) and resize(n) leave trivial cells as they are; Buffer<T>(n, T{}) gives zeros.
+template <class T>
+using Buffer = std::vector<T, UninitializedAllocator<T>>;
+
+}  // namespace zorvek
