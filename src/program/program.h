@@ -1,0 +1,99 @@
+// A program is a set of AIR tables: the main table and one table a chiplet definition. All are plain records, read-only
+// once built. Every column index in them names a virtual column, and every field element is in tower coordinates.
+//
+// Table order, wherever a list has one entry a table, is the chiplets in order and then the main table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/error.h"
+#include "field/column_type.h"
+#include "field/tower.h"
+#include "program/bus.h"
+#include "program/config.h"
+#include "program/constraint_ast.h"
+#include "program/fixed_column.h"
+#include "program/virtual_expander.h"
+
+namespace zorvek {
+
+struct PublicInputTarget {
+  std::size_t public_input_idx = 0;
+  bool operator==(const PublicInputTarget&) const = default;
+};
+
+struct ConstantTarget {
+  TowerB256 constant_value{};
+  bool operator==(const ConstantTarget&) const = default;
+};
+
+// The order of the alternatives is that of bundles and program identities.
+using BoundaryTarget = std::variant<PublicInputTarget, ConstantTarget>;
+enum class BoundaryTargetKind : std::uint8_t { PublicInput, Constant };
+
+inline BoundaryTargetKind kind_of(const BoundaryTarget& target) {
+  return static_cast<BoundaryTargetKind>(target.index());
+}
+
+// The cell (col_idx, row_idx) equals the target.
+struct BoundaryConstraint {
+  BoundaryTarget target{};
+  std::size_t col_idx = 0;
+  std::uint64_t row_idx = 0;
+  bool operator==(const BoundaryConstraint&) const = default;
+};
+
+// Where the roots and the columns of inline_chiplets[chiplet_idx] begin inside the table that contains it.
+struct InlineKernelHint {
+  std::size_t chiplet_idx = 0;
+  std::size_t root_offset = 0;
+  std::size_t column_offset = 0;
+  bool operator==(const InlineKernelHint&) const = default;
+};
+
+struct TableDef {
+  std::string name{};
+  std::size_t num_columns = 0;              // the declared virtual width
+  std::vector<ColumnType> column_layout{};  // the physical columns: those of the witness
+  // The virtual columns. The main table's are as declared; compile_chiplet_def takes a chiplet's from its expander.
+  std::vector<ColumnType> virtual_column_layout{};
+  std::optional<VirtualExpander> virtual_expander{};  // without one the physical columns are the virtual ones
+  ConstraintAst constraint_ast{};
+  std::vector<BoundaryConstraint> boundary_constraints{};
+  std::vector<FixedColumn> fixed_columns{};
+  std::vector<PermutationCheck> permutation_checks{};
+  std::vector<TableDef> inline_chiplets{};  // chiplets whose constraints and columns this table contains
+  std::vector<InlineKernelHint> inline_chiplet_kernels{};
+
+  bool operator==(const TableDef&) const = default;
+};
+
+// A table that compile_chiplet_def has returned. Its height is that of its witness.
+using ChipletDef = TableDef;
+
+// Checks all of a chiplet that does not depend on its height, and completes its virtual_column_layout.
+Result<ChipletDef> compile_chiplet_def(TableDef declaration);
+
+struct Program {
+  TableDef main{};  // its name is the program's
+  std::size_t num_public_inputs = 0;
+  std::uint64_t num_rows = 0;  // height of the main table
+  std::vector<TowerB256> public_inputs{};
+  std::vector<ChipletDef> chiplet_defs{};
+
+  [[nodiscard]] std::size_t table_count() const { return chiplet_defs.size() + 1; }
+  // Table `index` in table order.
+  [[nodiscard]] const TableDef& table(std::size_t index) const {
+    return index < chiplet_defs.size() ? chiplet_defs[index] : main;
+  }
+  [[nodiscard]] Instance instance() const { return {.public_inputs = public_inputs, .num_rows = num_rows}; }
+
+  bool operator==(const Program&) const = default;
+};
+
+}  // namespace zorvek

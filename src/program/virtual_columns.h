@@ -1,0 +1,25 @@
+// From a witness to the polynomials that a table's constraints read. The results borrow the witness's cells.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "base/error.h"
+#include "poly/column_trace.h"
+#include "poly/poly_variant.h"
+#include "program/program.h"
+
+namespace zorvek {
+
+// One stored column or word bit a virtual column. Refuses a trace that lacks a column or has one of another type.
+Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace);
+
+// The same by the table's expander; without one, the trace's columns as they are, whatever the layout says.
+Result<std::vector<PolyVariant>> table_virtual_columns(const TableDef& table, const ColumnTrace& trace);
+
+// Puts the polynomials of the substituted shapes in place of the columns that they pin.
+Result<void> materialize_fixed_columns(std::span<PolyVariant> columns, std::size_t num_vars,
+                                       std::span<const FixedColumn> fixed_columns);
+
+}  // namespace zorvek
