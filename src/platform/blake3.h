@@ -11,7 +11,7 @@
 
 namespace zorvek {
 
-/// An incremental hasher. A copy goes on independently. It buffers its input, so it wipes itself when destroyed.
+// An incremental hasher. A copy goes on independently. It buffers its input, so it wipes itself when destroyed.
 class Blake3 {
  public:
   Blake3();
@@ -24,7 +24,7 @@ class Blake3 {
     return update({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   }
 
-  /// The digest of everything fed so far. The hasher stays open.
+  // The digest of everything fed so far. The hasher stays open.
   Digest finalize() const;
 
  private:
@@ -36,7 +36,7 @@ class Blake3 {
   void merge_subtrees();
 
   ChainingValue chunk_value_;               // after the compressed blocks of the open chunk
-  std::array<std::uint8_t, 64> block_{};    // its latest block, zero-filled, compressed only when more input follows
+  std::array<std::uint32_t, 16> block_{};   // its latest block, zero-filled, compressed only when more input follows
   std::size_t block_len_ = 0;               // bytes in `block_`
   std::size_t blocks_done_ = 0;             // compressed blocks of the open chunk
   std::uint64_t chunks_done_ = 0;           // chunks before the open one
@@ -46,8 +46,10 @@ class Blake3 {
 
 Digest blake3(std::span<const std::uint8_t> bytes);
 
-/// digests[i] = BLAKE3 of bytes [i * msg_len, (i + 1) * msg_len) of `messages`. Messages of any length are hashed four
-/// at a time, one to a vector lane, which is about three times as fast as hashing them one by one.
+inline constexpr std::size_t HASH_BATCH_LANES = 4;
+
+// digests[i] = BLAKE3 of bytes [i * msg_len, (i + 1) * msg_len) of `messages`. Messages of any length are hashed four
+// at a time, one to a vector lane, which is about three times as fast as hashing them one by one.
 void hash_batch(std::span<const std::uint8_t> messages, std::size_t msg_len, std::span<Digest> digests);
 
 }  // namespace zorvek

@@ -10,23 +10,24 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/bits.h"
 #include "base/error.h"
 #include "platform/task_ref.h"
 
 namespace zorvek {
 
-/// The number of workers in the caller's pool; 1 when the caller is no worker.
+// The number of workers in the caller's pool; 1 when the caller is no worker.
 std::size_t worker_count() noexcept;
 
-/// The caller's index below `worker_count()`. A worker runs other tasks while it waits inside a `join` or a loop, so
-/// scratch memory chosen by this index must not be held across a nested one.
+// The caller's index below `worker_count()`. A worker runs other tasks while it waits inside a `join` or a loop, so
+// scratch memory chosen by this index must not be held across a nested one.
 std::size_t worker_index() noexcept;
 
 namespace detail {
 
 void join_tasks(TaskRef first, TaskRef second);
 
-/// Cuts [0, count) into near-equal chunks at multiples of `min_chunk`, several for each worker so that they even out.
+// Cuts [0, count) into near-equal chunks at multiples of `min_chunk`, several for each worker so that they even out.
 class Chunks {
  public:
   Chunks(std::size_t count, std::size_t min_chunk) : count_(count), unit_(std::max<std::size_t>(min_chunk, 1)) {
@@ -41,7 +42,7 @@ class Chunks {
 
   std::size_t size() const { return size_; }
 
-  /// Where a chunk begins; `start(size())` is the end of the range.
+  // Where a chunk begins; `start(size())` is the end of the range.
   std::size_t start(std::size_t chunk) const {
     return chunk == size_ ? count_ : (chunk * units_each_ + std::min(chunk, longer_chunks_)) * unit_;
   }
@@ -82,7 +83,7 @@ T reduce_chunks(const Chunks& chunks, std::size_t first, std::size_t last, Part&
 
 }  // namespace detail
 
-/// Runs `a()` and `b()`, possibly at the same time. Returns nothing if both return nothing, else the pair of results.
+// Runs `a()` and `b()`, possibly at the same time. Returns nothing if both return nothing, else the pair of results.
 template <class A, class B>
 auto join(A&& a, B&& b) {
   using First = std::invoke_result_t<A&>;
@@ -97,8 +98,8 @@ auto join(A&& a, B&& b) {
   }
 }
 
-/// Calls `body(begin, end)` on disjoint ranges that cover [0, count). Every range begins at a multiple of `min_chunk`
-/// and is at least that long (unless `count` is less). With one worker this is the single call `body(0, count)`.
+// Calls `body(begin, end)` on disjoint ranges that cover [0, count). Every range begins at a multiple of `min_chunk`
+// and is at least that long (unless `count` is less). With one worker this is the single call `body(0, count)`.
 template <class Body>
 void parallel_for(std::size_t count, std::size_t min_chunk, Body&& body) {
   if (count == 0) return;
@@ -106,7 +107,7 @@ void parallel_for(std::size_t count, std::size_t min_chunk, Body&& body) {
   detail::run_chunks(chunks, 0, chunks.size(), body);
 }
 
-/// Calls `body(index)` for every index below `count`: the loop for a few large items.
+// Calls `body(index)` for every index below `count`: the loop for a few large items.
 template <class Body>
 void parallel_for_each(std::size_t count, Body&& body) {
   parallel_for(count, 1, [&](std::size_t begin, std::size_t end) {
@@ -114,8 +115,8 @@ void parallel_for_each(std::size_t count, Body&& body) {
   });
 }
 
-/// Computes `part(begin, end)` on the ranges of `parallel_for` and merges neighbours, in index order, with the
-/// associative `combine(T&& left, T&& right) -> T`. An empty range gives `part(0, 0)`.
+// Computes `part(begin, end)` on the ranges of `parallel_for` and merges neighbours, in index order, with the
+// associative `combine(T&& left, T&& right) -> T`. An empty range gives `part(0, 0)`.
 template <class Part, class Combine>
 auto parallel_reduce(std::size_t count, std::size_t min_chunk, Part&& part, Combine&& combine) {
   using T = std::decay_t<std::invoke_result_t<Part&, std::size_t, std::size_t>>;
@@ -123,7 +124,7 @@ auto parallel_reduce(std::size_t count, std::size_t min_chunk, Part&& part, Comb
   return detail::reduce_chunks<T>(chunks, 0, chunks.size(), part, combine);
 }
 
-/// `parallel_reduce` with `+=`; where the parts are vectors or arrays of one length, element by element.
+// `parallel_reduce` with `+=`; where the parts are vectors or arrays of one length, element by element.
 template <class Part>
 auto parallel_sum(std::size_t count, std::size_t min_chunk, Part&& part) {
   return parallel_reduce(count, min_chunk, part, [](auto sum, const auto& term) {
@@ -136,13 +137,13 @@ auto parallel_sum(std::size_t count, std::size_t min_chunk, Part&& part) {
   });
 }
 
-/// Calls `body(begin, end) -> Result<void>` on the pieces of [0, count) of **exactly** `piece` items (the last may be
-/// shorter), with any number of workers, so that a body that polls for cancellation polls once a piece. Returns the
-/// error of the first piece, in index order, that fails; once a piece has failed no later one is started.
+// Calls `body(begin, end) -> Result<void>` on the pieces of [0, count) of **exactly** `piece` items (the last may be
+// shorter), with any number of workers, so that a body that polls for cancellation polls once a piece. Returns the
+// error of the first piece, in index order, that fails; once a piece has failed no later one is started.
 template <class Body>
 Result<void> try_parallel_for(std::size_t count, std::size_t piece, Body&& body) {
   piece = std::max<std::size_t>(piece, 1);
-  const std::size_t pieces = count / piece + (count % piece != 0 ? 1 : 0);
+  const std::size_t pieces = div_ceil(count, piece);
   std::atomic<std::size_t> failed_at = pieces;
   const auto run_pieces = [&](std::size_t first, std::size_t last) -> Result<void> {
     for (std::size_t i = first; i < last && i < failed_at.load(std::memory_order_relaxed); ++i) {
@@ -162,7 +163,7 @@ Result<void> try_parallel_for(std::size_t count, std::size_t piece, Body&& body)
   });
 }
 
-/// `try_parallel_for` with `body(index) -> Result<void>`.
+// `try_parallel_for` with `body(index) -> Result<void>`.
 template <class Body>
 Result<void> try_parallel_for_each(std::size_t count, Body&& body) {
   return try_parallel_for(count, 1, [&](std::size_t index, std::size_t) -> Result<void> { return body(index); });

@@ -11,18 +11,18 @@
 
 namespace zorvek {
 
-/// Success, or the description of a failure: "OS Error: N", "errno: did not return a positive value" or
-/// "unexpected situation".
+// Success, or the description of a failure: "OS Error: N", "errno: did not return a positive value" or
+// "unexpected situation".
 using RandomResult = std::expected<void, std::string>;
 
-/// Fills `out` from `getrandom` where the process has it, else from the urandom device. Blocks until the kernel's
-/// source has been initialised.
+// Fills `out` from `getrandom` where the process has it, else from the urandom device. Blocks until the kernel's
+// source has been initialised.
 RandomResult fill_os_random(std::span<std::uint8_t> out);
 
-/// Has the contract of `read`: the number of bytes delivered, or -1 with `errno` set.
+// Has the contract of `read`: the number of bytes delivered, or -1 with `errno` set.
 using RandomReader = ssize_t (*)(void* out, std::size_t size);
 
-/// Fills `out` from `reader`, going on after short reads and interruptions.
+// Fills `out` from `reader`, going on after short reads and interruptions.
 RandomResult fill_random_from(RandomReader reader, std::span<std::uint8_t> out);
 
 }  // namespace zorvek

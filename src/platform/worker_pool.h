@@ -16,7 +16,7 @@ namespace zorvek {
 
 inline constexpr std::size_t WORKER_STACK_BYTES = std::size_t{16} << 20;
 
-/// Has the signature and the contract of `pthread_create`.
+// Has the signature and the contract of `pthread_create`.
 using ThreadStarter = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
 namespace detail {
@@ -25,18 +25,18 @@ class Scheduler;
 
 class WorkerPool {
  public:
-  /// Starts `workers` (at least 1) threads named "zorvek-0", "zorvek-1", ... If one cannot be started, stops the
-  /// others and throws `std::system_error`.
+  // Starts `workers` (at least 1) threads named "zorvek-0", "zorvek-1", ... If one cannot be started, stops the
+  // others and throws `std::system_error`.
   explicit WorkerPool(std::size_t workers, ThreadStarter start_thread = pthread_create);
-  /// No `run` may be in progress.
+  // No `run` may be in progress.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   std::size_t size() const;
 
-  /// Runs `job()` on a worker, waits, and returns its result or rethrows its exception. Any thread may call this; a
-  /// worker of this pool runs the job at once.
+  // Runs `job()` on a worker, waits, and returns its result or rethrows its exception. Any thread may call this; a
+  // worker of this pool runs the job at once.
   template <class Job>
   std::invoke_result_t<Job&> run(Job&& job) {
     using T = std::invoke_result_t<Job&>;
@@ -55,13 +55,13 @@ class WorkerPool {
   std::unique_ptr<detail::Scheduler> scheduler_;
 };
 
-/// A pool built on first use, sized by `ZORVEK_THREADS` and the available processors at that moment.
+// A pool built on first use, sized by `ZORVEK_THREADS` and the available processors at that moment.
 class LazyWorkerPool {
  public:
   explicit LazyWorkerPool(ThreadStarter start_thread = pthread_create) : start_thread_(start_thread) {}
 
-  /// If a thread cannot be started, this and every later call throw `std::system_error`. Running out of memory is not
-  /// remembered: the next call tries again.
+  // If a thread cannot be started, this and every later call throw `std::system_error`. Running out of memory is not
+  // remembered: the next call tries again.
   WorkerPool& get();
 
  private:
@@ -71,7 +71,7 @@ class LazyWorkerPool {
   int start_error_ = 0;
 };
 
-/// The process's one `LazyWorkerPool`, which is never destroyed.
+// The process's one `LazyWorkerPool`, which is never destroyed.
 WorkerPool& process_worker_pool();
 
 }  // namespace zorvek

@@ -26,10 +26,10 @@ namespace zorvek {
 
 inline constexpr std::string_view TRANSCRIPT_DOMAIN = "zorvek-transcript-v2";
 
-/// A copy goes on independently of its original.
+// A copy goes on independently of its original.
 class Transcript {
  public:
-  /// Absorbs the caller's label as bytes under `TRANSCRIPT_DOMAIN`.
+  // Absorbs the caller's label as bytes under `TRANSCRIPT_DOMAIN`.
   explicit Transcript(std::span<const std::uint8_t> transcript_label);
   explicit Transcript(std::string_view transcript_label);
 
@@ -39,20 +39,20 @@ class Transcript {
   void absorb_element(std::string_view label, const TowerB256& element);
   void absorb_elements(std::string_view label, std::span<const TowerB256> elements);
 
-  /// These absorb `to_tower` of each value.
+  // These absorb `to_tower` of each value.
   void absorb_element(std::string_view label, const B256& element);
   void absorb_elements(std::string_view label, std::span<const B256> elements);
 
-  /// One draw, read in three ways: its 32 bytes; those bytes as tower coordinates; that element in polynomial form.
+  // One draw, read in three ways: its 32 bytes; those bytes as tower coordinates; that element in polynomial form.
   Digest challenge_bytes(std::string_view label);
   TowerB256 challenge(std::string_view label);
   B256 challenge_element(std::string_view label);
 
-  /// `count` draws of `challenge_element` under one label.
+  // `count` draws of `challenge_element` under one label.
   std::vector<B256> challenge_elements(std::string_view label, std::size_t count);
 
-  /// `count` indices below `bound`, four from each draw: its u64 words modulo `bound`. A bound of 0 is
-  /// `TranscriptError::EmptyRange` and draws nothing.
+  // `count` indices below `bound`, four from each draw: its u64 words modulo `bound`. A bound of 0 is
+  // `TranscriptError::EmptyRange` and draws nothing.
   Result<std::vector<std::uint64_t>> sample_indices(std::string_view label, std::size_t count, std::uint64_t bound);
 
  private:
