@@ -78,7 +78,7 @@ T reduce_chunks(const Chunks& chunks, std::size_t first, std::size_t last, Part&
   auto left = [&] { low.emplace(reduce_chunks<T>(chunks, first, middle, part, combine)); };
   auto right = [&] { high.emplace(reduce_chunks<T>(chunks, middle, last, part, combine)); };
   join_tasks(TaskRef(left), TaskRef(right));
-  return combine(std::move(*low), std::move(*high));  // NOLINT(bugprone-unchecked-optional-access): both tasks ran
+  return combine(std::move(*low), std::move(*high));
 }
 
 }  // namespace detail
@@ -94,7 +94,7 @@ auto join(A&& a, B&& b) {
     std::optional<First> first;
     std::optional<Second> second;
     join([&] { first.emplace(a()); }, [&] { second.emplace(b()); });
-    return std::pair<First, Second>(std::move(*first), std::move(*second));  // NOLINT(*-optional-access): both ran
+    return std::pair<First, Second>(std::move(*first), std::move(*second));
   }
 }
 

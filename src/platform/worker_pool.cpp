@@ -290,7 +290,7 @@ WorkerPool& LazyWorkerPool::get() {
   const std::scoped_lock lock(mutex_);
   if (pool_) return *pool_;
   if (start_error_ != 0) throw_start_error(start_error_);
-  const char* setting = std::getenv("ZORVEK_THREADS");  // NOLINT(concurrency-mt-unsafe): there is no other way
+  const char* setting = std::getenv("ZORVEK_THREADS");
   try {
     return pool_.emplace(pool_size(setting != nullptr ? setting : "", available_processors()), start_thread_);
   } catch (const std::system_error& error) {

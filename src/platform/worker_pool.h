@@ -45,7 +45,7 @@ class WorkerPool {
     } else {
       std::optional<T> result;
       run([&] { result.emplace(job()); });
-      return std::move(*result);  // NOLINT(bugprone-unchecked-optional-access): the job ran
+      return std::move(*result);
     }
   }
 
