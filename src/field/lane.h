@@ -1,0 +1,222 @@
+// The lane fields B8, B16, B32 and B64, in which witness cells are stored, and the one-bit cell `Bit`.
+//
+// Each lane field is GF(2)[x] modulo a polynomial of its own, and a value holds the coefficient of x^i in bit i. `lift`
+// is its embedding into B128, and `embed` the embedding into a wider lane field that agrees with the lifts. The tower
+// coordinates of a lane value (field/tower.h) are a plain unsigned word of the same width.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "field/b128.h"
+#include "field/b256.h"
+#include "field/linear_map.h"
+
+namespace zorvek {
+
+// An element of GF(2), stored in a byte of which only the low bit counts.
+struct Bit {
+  static constexpr std::size_t BITS = 1;
+  using Word = std::uint8_t;
+
+  Word value;
+
+  static constexpr Bit zero() { return {0}; }
+  static constexpr Bit one() { return {1}; }
+  constexpr bool is_zero() const { return (value & 1) == 0; }
+
+  friend constexpr bool operator==(Bit a, Bit b) { return (a + b).is_zero(); }
+  friend constexpr Bit operator+(Bit a, Bit b) { return {static_cast<Word>(a.value ^ b.value)}; }
+  friend constexpr Bit operator*(Bit a, Bit b) { return {static_cast<Word>(a.value & b.value)}; }
+  constexpr Bit& operator+=(Bit b) { return *this = *this + b; }
+  constexpr Bit& operator*=(Bit b) { return *this = *this * b; }
+};
+
+// The field F = GF(2)[x] / (x^N + TAIL). `B32 a;` is uninitialised, `B32{}` is zero and `B32{2}` is x.
+template <typename F, std::size_t N, std::uint8_t TAIL>
+struct LaneElement {
+  static constexpr std::size_t BITS = N;
+  static constexpr std::uint8_t MODULUS_TAIL = TAIL;
+  using Word = LaneWord<N>;
+  using Tower = Word;
+
+  Word value;
+
+  static constexpr F zero() { return {0}; }
+  static constexpr F one() { return {1}; }
+  constexpr bool is_zero() const { return value == 0; }
+
+  friend constexpr bool operator==(F a, F b) { return a.value == b.value; }
+  friend constexpr F operator+(F a, F b) { return {gf2_sum(a.value, b.value)}; }
+  friend constexpr F& operator+=(F& a, F b) { return a = a + b; }
+};
+
+struct B8 : LaneElement<B8, 8, 0x1B> {};     // x^8 + x^4 + x^3 + x + 1
+struct B16 : LaneElement<B16, 16, 0x2B> {};  // x^16 + x^5 + x^3 + x + 1
+struct B32 : LaneElement<B32, 32, 0x8D> {};  // x^32 + x^7 + x^3 + x^2 + 1
+struct B64 : LaneElement<B64, 64, 0x1B> {};  // x^64 + x^4 + x^3 + x + 1
+
+template <typename F>
+concept WordField = std::same_as<F, B8> || std::same_as<F, B16> || std::same_as<F, B32> || std::same_as<F, B64>;
+
+// A field that lane arithmetic and the additive transforms run in.
+template <typename F>
+concept LaneField = WordField<F> || std::same_as<F, B128>;
+
+// What a column can store.
+template <typename F>
+concept CellType = LaneField<F> || std::same_as<F, Bit>;
+
+namespace detail {
+
+// low + high x^N in every lane, for the halves of a carry-less product. With q = high + (what high TAIL carries past
+// x^N) the result is low + q TAIL, cut to N bits.
+template <WordField F>
+[[gnu::always_inline]] inline V128 reduce_lanes(V128 low, V128 high) {
+  V128 q = high;
+#pragma GCC unroll 8
+  for (int tap = 2; tap < 8; ++tap) {  // the top bit of `high` is clear, so tap 1 carries nothing
+    if (((F::MODULUS_TAIL >> tap) & 1) != 0) q ^= shift_right<F::BITS>(high, static_cast<int>(F::BITS) - tap);
+  }
+#pragma GCC unroll 8
+  for (int tap = 0; tap < 8; ++tap) {
+    if (((F::MODULUS_TAIL >> tap) & 1) != 0) low ^= shift_left<F::BITS>(q, tap);
+  }
+  return low;
+}
+
+template <WordField F>
+struct LaneTables {
+  using Rows = std::array<typename F::Word, F::BITS>;
+
+  std::array<B128, F::BITS> lift;
+  Rows to_tower;
+  Rows from_tower;
+  Rows tower_bit_masks;
+  ByteTable<B128, sizeof(F)> lift_bytes;
+  ByteTable<typename F::Word, sizeof(F)> to_tower_bytes;
+};
+
+extern const LaneTables<B8> B8_TABLES;
+extern const LaneTables<B16> B16_TABLES;
+extern const LaneTables<B32> B32_TABLES;
+extern const LaneTables<B64> B64_TABLES;
+
+template <WordField F>
+constexpr const LaneTables<F>& lane_tables() {
+  if constexpr (F::BITS == 8) return B8_TABLES;
+  if constexpr (F::BITS == 16) return B16_TABLES;
+  if constexpr (F::BITS == 32) return B32_TABLES;
+  if constexpr (F::BITS == 64) return B64_TABLES;
+}
+
+}  // namespace detail
+
+// Bit matrices of F::BITS rows, row i the image of bit i.
+template <WordField F>
+inline constexpr const std::array<B128, F::BITS>& LIFT = detail::lane_tables<F>().lift;
+template <WordField F>
+inline constexpr const std::array<typename F::Word, F::BITS>& LANE_TO_TOWER = detail::lane_tables<F>().to_tower;
+template <WordField F>
+inline constexpr const std::array<typename F::Word, F::BITS>& TOWER_TO_LANE = detail::lane_tables<F>().from_tower;
+
+// The transpose of LANE_TO_TOWER: tower coordinate p of a value is the parity of (value AND mask p).
+template <WordField F>
+inline constexpr const std::array<typename F::Word, F::BITS>& TOWER_BIT_MASKS =
+    detail::lane_tables<F>().tower_bit_masks;
+
+// ---- Arithmetic. For many products at once see field/packed.h.
+
+template <WordField F>
+F operator*(F a, F b) {
+  const V128 product = clmul_low(V128::from_words(a.value, 0), V128::from_words(b.value, 0));
+  return {get_lane<F::BITS>(detail::reduce_lanes<F>(product, shift_bytes_right<sizeof(F)>(product)), 0)};
+}
+
+template <WordField F>
+F& operator*=(F& a, F b) {
+  return a = a * b;
+}
+
+template <WordField F>
+F square(F a) {
+  return a * a;
+}
+
+// a^(2^N - 2): the inverse, and zero for zero.
+template <WordField F>
+F inverse(F a) {
+  return pow(a, (~std::uint64_t{0} >> (64 - F::BITS)) - 1);
+}
+
+// ---- Single values.
+
+inline B128 lift(Bit cell) { return {cell.value & 1U, 0}; }
+template <WordField F>
+[[gnu::always_inline]] inline B128 lift(F cell) {
+  return detail::lane_tables<F>().lift_bytes(cell.value);
+}
+inline B128 lift(B128 cell) { return cell; }
+
+template <WordField F>
+[[gnu::always_inline]] inline typename F::Word to_tower(F cell) {
+  return detail::lane_tables<F>().to_tower_bytes(cell.value);
+}
+
+template <WordField F>
+F lane_from_tower(typename F::Word coordinates) {
+  return {apply_rows(TOWER_TO_LANE<F>, coordinates)};
+}
+
+// Tower coordinate `position` (below F::BITS) of a value.
+template <WordField F>
+bool tower_bit(F cell, std::size_t position) {
+  return __builtin_parityll(cell.value & TOWER_BIT_MASKS<F>[position]) != 0;
+}
+
+// The value of the field To that has the same lift. In tower coordinates a subfield is a prefix.
+template <LaneField To, CellType From>
+  requires(From::BITS <= To::BITS)
+To embed(From cell) {
+  if constexpr (std::same_as<To, From>) {
+    return cell;
+  } else if constexpr (std::same_as<To, B128>) {
+    return lift(cell);
+  } else if constexpr (std::same_as<From, Bit>) {
+    return {static_cast<typename To::Word>(cell.value & 1)};
+  } else {
+    return lane_from_tower<To>(apply_rows(LANE_TO_TOWER<From>, cell.value));
+  }
+}
+
+// ---- Runs of cells. `cells` points to out.size() cells of type F, and needs no alignment.
+
+template <CellType F>
+void lift_block(const void* cells, std::span<B128> out);
+
+// The same with a zero high half.
+template <CellType F>
+void lift_column(const void* cells, std::span<B256> out);
+
+// Many times faster than `embed` on each cell.
+template <LaneField To, CellType From>
+  requires(From::BITS <= To::BITS)
+void embed_block(const void* cells, std::span<To> out);
+
+template <WordField F>
+void to_tower_block(const void* cells, std::span<typename F::Word> out);
+
+template <WordField F>
+void lane_from_tower_block(const void* coordinates, std::span<F> out);
+
+// Widens as many values as both spans hold.
+inline void lift_b128_to_b256(std::span<const B128> values, std::span<B256> out) {
+  lift_column<B128>(values.data(), out.first(std::min(values.size(), out.size())));
+}
+
+}  // namespace zorvek
