@@ -34,7 +34,7 @@ struct OwnedColumn {
 
 /// With w = `RoundSources::fold_weights()`, row r has the value sum_i w_i * stored(r * |w| + i).
 struct FoldedWordBit {
-  PolyVariant stored;  ///< a word bit, at the row or the next
+  PolyVariant stored;  ///< a `PolyVariant::WordBit`
 };
 
 /// A `PolyVariant` gives the present rows directly. Before the first fold that is every source but the linear ones;
@@ -85,11 +85,8 @@ class RoundSources {
 
  private:
   void fold(std::span<const B256> weights);
-  void fold_source(RoundSource& source, std::span<const B256> weights) const;
-  void fold_word_groups(std::span<const B256> weights);
+  static void fold_source(RoundSource& source, std::span<const B256> weights);
   void materialize(const WordGroup& group);
-  void read_rows(const SourceSelection& selection, std::size_t first_row, std::size_t rows,
-                 std::span<RowPair> out) const;
 
   std::vector<RoundSource> sources_;
   std::size_t num_vars_;

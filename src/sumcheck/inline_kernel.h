@@ -16,7 +16,7 @@
 //   transform   all pairs at once, from the sources themselves (for bit slicing); the kernel applies W_p. Optional.
 //
 // Both must give K_p exactly, whatever the values: a kernel may not assume that the constraints hold. Sum the products
-// w_i * C_i unreduced and reduce once for each result.
+// w_i * C_i in a `B256Accumulator` and reduce once for each result.
 #pragma once
 
 #include <cstddef>

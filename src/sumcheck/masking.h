@@ -27,8 +27,6 @@ Result<std::vector<B256>> mask_values(std::span<const B256> values, OneTimePad* 
 /// `mask_value` for a value in tower coordinates.
 Result<TowerB256> mask_tower_value(const TowerB256& value, OneTimePad* pad);
 
-std::vector<TowerB256> values_to_tower(std::span<const B256> values);
-
 /// Masks the values of a round polynomial, of which the first `summed` add up to the claim. Every value but the first
 /// takes a pad entry; the first is set so that the first `summed` masked values add up to `masked_claim`.
 Result<std::vector<B256>> mask_round(std::span<const B256> values, std::size_t summed, const B256& masked_claim,
