@@ -1,5 +1,6 @@
 // Multilinear polynomials, described by their values on the rows without materialising them. Row j is the point of the
-// hypercube whose coordinate k is bit k of j; next(j) is j + 1, and 0 after the last row. Values are in polynomial form.
+// hypercube whose coordinate k is bit k of j; next(j) is j + 1, and 0 after the last row. Values are in polynomial
+// form.
 #pragma once
 
 #include <concepts>
