@@ -77,4 +77,11 @@ struct FoldPlan {
   std::size_t fold_rounds() const { return (largest_vars - final_vars) / fold_arity_log; }
 };
 
+// The noise that hides a polynomial with 2^leaf_log words in a leaf: ((num_queries + 2) << leaf_log) + 1, saturating.
+std::uint64_t noise_cells_for_leaves(std::uint64_t num_queries, std::size_t leaf_log);
+
+// A layer's tree is stored down to the roots of its subtrees of 2^split_depth leaves. No subtree spans two cosets of
+// the code or reaches above the cap.
+std::size_t split_depth(const FoldPlan& plan, const FoldLayer& layer);
+
 }  // namespace zorvek

@@ -27,4 +27,7 @@ Result<std::vector<ColumnSourceSet>> table_source_sets(const FoldPool& pool,
                                                        std::span<const Seed> helper_seeds,
                                                        const std::optional<Seed>& mask_seed);
 
+// The guard of every set above: its first `required` sources, the noise, are generated and have distinct nonces.
+Result<void> check_mask_prefix(std::span<const ColumnSource> sources, std::size_t required);
+
 }  // namespace zorvek
