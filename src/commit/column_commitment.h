@@ -18,7 +18,7 @@ namespace zorvek {
 Result<MerkleTree> commit_columns(const FoldPlan& plan, const FoldLayer& layer,
                                   std::span<const ColumnSourceSet* const> sets, CancelFlag cancel);
 
-// `positions` are leaves, ascending and distinct.
+// `positions` are leaves, in any order and with repeats.
 Result<MerkleBatchOpening> open_committed_group(const FoldPlan& plan, const FoldLayer& layer,
                                                 std::span<const ColumnSourceSet* const> sets, const MerkleTree& tree,
                                                 std::span<const std::uint64_t> positions, CancelFlag cancel);

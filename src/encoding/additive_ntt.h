@@ -11,14 +11,13 @@
 
 #include <cstddef>
 #include <span>
-#include <type_traits>
 
 #include "field/b256.h"
 
 namespace zorvek {
 
 // F is one of B32, B64, B128 and B256. The transforms work in place on any power of two of words, one included. They
-// need no set-up, as the twiddle tables are built once a process, and from 1 MiB on they use the worker pool.
+// need no set-up, as the twiddle tables are built once a process, and the long ones use the worker pool.
 template <class F>
 struct AdditiveNtt {
   // Coefficients to values.
