@@ -79,11 +79,12 @@ Result<MerkleBatchOpening> open_committed_group(const FoldPlan& plan, const Fold
 
   const auto regenerate = [&](std::size_t i) {
     const std::size_t log_block = tree.level() + plan.entries[layer.members[i]].leaf_log;
-    return buffers.fill(i, [&](auto words) { return encode_source_blocks(*sets[i], log_block, subtrees, words, cancel); });
+    return buffers.fill(i,
+                        [&](auto words) { return encode_source_blocks(*sets[i], log_block, subtrees, words, cancel); });
   };
   std::vector<std::size_t> small_members;
   for (std::size_t i = 0; i < sets.size(); ++i) {
-    if (sets[i]->live_words() > LARGE_MEMBER_BYTES / lane_bytes(sets[i]->lane_kind())) {
+    if (sets[i]->live_words() > LARGE_MEMBER_BYTES / lane_kind_bytes(sets[i]->lane_kind())) {
       ZORVEK_TRY(regenerate(i));
     } else {
       small_members.push_back(i);

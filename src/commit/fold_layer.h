@@ -1,6 +1,6 @@
-// A round layer: the codeword of the message that a fold round leaves, and its tree. Symbol p is the value at omega(p) of
-// the polynomial whose novel-basis coefficients are the message; a leaf holds the 2^a symbols that the next round folds
-// into one. The message cannot be computed again cheaply, so this codeword is kept until it is opened.
+// A round layer: the codeword of the message that a fold round leaves, and its tree. Symbol p is the value at omega(p)
+// of the polynomial whose novel-basis coefficients are the message; a leaf holds the 2^a symbols that the next round
+// folds into one. The message cannot be computed again cheaply, so this codeword is kept until it is opened.
 #pragma once
 
 #include <cstdint>

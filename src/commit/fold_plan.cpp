@@ -56,8 +56,10 @@ Result<FoldPlanEntry> make_entry(const ProverConfig& config, const PolynomialSha
 
 FoldLayer make_layer(const FoldPlan& plan, LayerKind kind, std::size_t round) {
   const std::size_t log_leaves = plan.largest_vars + plan.log_inv_rate - (round + 1) * plan.fold_arity_log;
-  FoldLayer layer{
-      .kind = kind, .round = round, .log_leaves = log_leaves, .cap_depth = merkle_cap_depth(plan.num_queries, log_leaves)};
+  FoldLayer layer{.kind = kind,
+                  .round = round,
+                  .log_leaves = log_leaves,
+                  .cap_depth = merkle_cap_depth(plan.num_queries, log_leaves)};
   if (kind == LayerKind::Round) {
     layer.leaf_bytes = sizeof(B256) << plan.fold_arity_log;
     return layer;

@@ -11,7 +11,7 @@
 
 #include "base/error.h"
 #include "encoding/column_source.h"
-#include "encoding/lane_kind.h"
+#include "field/column_type.h"
 #include "program/config.h"
 
 namespace zorvek {
@@ -41,7 +41,7 @@ struct FoldPlanEntry {
 
   // The variables that select a slot, padding included.
   std::size_t log_slots() const { return padded_vars - shape.log_block_rows; }
-  std::size_t leaf_bytes() const { return lane_bytes(lane) << leaf_log; }
+  std::size_t leaf_bytes() const { return lane_kind_bytes(lane) << leaf_log; }
   bool describes(const ColumnSourceSet& set) const { return set.num_vars() == padded_vars && set.lane_kind() == lane; }
 };
 

@@ -20,7 +20,8 @@ std::vector<ColumnSource> noise_sources(const FoldPool& pool, std::size_t shape,
 }
 
 // Committed columns past the witness are the table's own random ones, which only the main run holds.
-Result<ColumnSource> group_source(std::span<const GroupMember> group, std::span<const Column> witness, bool main_run) {
+Result<ColumnSource> group_source(std::span<const GroupMember> group, std::span<const ColumnBuffer> witness,
+                                  bool main_run) {
   if (group.size() == 1) {
     const GroupMember& member = group.front();
     if (member.bit_offset != 0) return invariant_violation("lp17");
@@ -41,7 +42,7 @@ Result<ColumnSourceSet> make_set(const FoldPlanEntry& entry, const Seed& seed, s
   return ColumnSourceSet::create(entry.lane, entry.shape.log_block_rows, entry.log_slots(), seed, std::move(sources));
 }
 
-Result<ColumnSourceSet> trace_piece(const FoldPool& pool, std::size_t shape, std::span<const Column> witness,
+Result<ColumnSourceSet> trace_piece(const FoldPool& pool, std::size_t shape, std::span<const ColumnBuffer> witness,
                                     const Seed& table_seed) {
   const PoolRun& run = pool.runs[shape];
   const PoolTable& table = pool.tables[run.table];

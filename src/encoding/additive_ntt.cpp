@@ -7,20 +7,36 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/bits.h"
 #include "base/check.h"
+#include "encoding/butterfly.h"
 #include "encoding/cantor_basis.h"
-#include "encoding/twiddles.h"
+#include "field/linear_map.h"
 #include "platform/parallel.h"
 
 namespace zorvek {
 namespace {
 
-constexpr std::size_t LOW_LAYERS = TWIDDLE_TABLE_LOG + 1;  // so the table covers the blocks of a chunk
+constexpr std::size_t LOW_LAYERS = 11;
 constexpr std::size_t GROUP_LAYERS = 5;
 constexpr std::size_t TILE_COLUMN_BYTES = 4096;
 constexpr std::size_t TASK_BYTES = std::size_t{128} << 10;
+
+// omega(2E) for the blocks E of a chunk. Any other twiddle is one of these plus that of its chunk's first block.
+template <class F>
+using TwiddleTable = std::array<F, pow2(LOW_LAYERS - 1)>;
+
+template <class F>
+const TwiddleTable<F>& twiddle_table() {
+  static const TwiddleTable<F> table = [] {
+    TwiddleTable<F> entries;
+    fill_subset_sums(cantor_basis<F>().subspan(1), entries);
+    return entries;
+  }();
+  return table;
+}
 
 enum class Direction : std::uint8_t { Forward, Inverse };
 
@@ -30,8 +46,8 @@ class Transform {
  public:
   Transform(std::span<Word> words, Scalar shift) : words_(words), log_len_(log2_exact(words.size())) {
     for (std::size_t n = 0; n < log_len_; ++n) {
-      layer_constants_[n] = Twiddle<Scalar>(shift);
-      shift += shift * shift;
+      layer_constants_[n] = shift;
+      shift += square(shift);
     }
   }
 
@@ -52,30 +68,23 @@ class Transform {
     return DIRECTION == Direction::Forward ? count - 1 - step : step;
   }
 
-  [[gnu::always_inline]] static void butterflies(Word* __restrict u, Word* __restrict v, std::size_t count,
-                                                 const Twiddle<Scalar> w) {
-    for (std::size_t j = 0; j < count; ++j) {
-      if constexpr (DIRECTION == Direction::Forward) {
-        const Word sum = u[j] + w * v[j];
-        u[j] = sum;
-        v[j] += sum;
-      } else {
-        const Word difference = u[j] + v[j];
-        u[j] += w * difference;
-        v[j] = difference;
-      }
+  [[gnu::always_inline]] static void butterflies(Word* u, Word* v, std::size_t count, const Scalar& w) {
+    if constexpr (DIRECTION == Direction::Forward) {
+      forward_butterflies(u, v, count, w);
+    } else {
+      inverse_butterflies(u, v, count, w);
     }
   }
 
-  Twiddle<Scalar> twiddle(std::size_t layer, std::uint64_t block) const {
-    return layer_constants_[layer] + table_.of_block(block);
+  Scalar twiddle(std::size_t layer, std::uint64_t block) const {
+    return layer_constants_[layer] + cantor_point<Scalar>(2 * block);
   }
 
   // One layer over `blocks` blocks, the first of which has the twiddle `first` and a number divisible by `blocks`.
-  [[gnu::always_inline]] void run_layer(Word* words, std::size_t blocks, std::size_t half,
-                                        const Twiddle<Scalar> first) const {
-    for (std::size_t block = 0; block < blocks; ++block, words += 2 * half) {
-      butterflies(words, words + half, half, first + table_[block]);
+  [[gnu::always_inline]] void run_layer(Word* words, std::size_t blocks, std::size_t half, const Scalar first) const {
+    for (const Scalar& offset : std::span(table_).first(blocks)) {
+      butterflies(words, words + half, half, first + offset);
+      words += 2 * half;
     }
   }
 
@@ -84,7 +93,7 @@ class Transform {
     for (std::size_t step = 0; step < layers; ++step) {
       const std::size_t layer = in_order(step, layers);
       const std::size_t blocks = pow2(layers - 1 - layer);
-      const Twiddle<Scalar> first = twiddle(layer, chunk * blocks);
+      const Scalar first = twiddle(layer, chunk * blocks);
       // The shortest blocks get loops of their own, with no inner loop left.
       if (layer == 0) {
         run_layer(words, blocks, 1, first);
@@ -97,9 +106,10 @@ class Transform {
   }
 
   void run_low_layers(std::size_t layers) const {
-    parallel_for(words_.size() >> layers, TASK_BYTES / (sizeof(Word) << layers), [&](std::size_t begin, std::size_t end) {
-      for (std::size_t chunk = begin; chunk < end; ++chunk) run_chunk(chunk, layers);
-    });
+    parallel_for(words_.size() >> layers, TASK_BYTES / (sizeof(Word) << layers),
+                 [&](std::size_t begin, std::size_t end) {
+                   for (std::size_t chunk = begin; chunk < end; ++chunk) run_chunk(chunk, layers);
+                 });
   }
 
   // Layers [bottom, top) on the tile whose first word is at `start`.
@@ -108,7 +118,7 @@ class Transform {
       const std::size_t layer = bottom + in_order(step, top - bottom);
       const std::size_t half = pow2(layer);
       for (std::size_t block = start; block < start + pow2(top); block += 2 * half) {
-        const Twiddle<Scalar> w = twiddle(layer, block >> (layer + 1));
+        const Scalar w = twiddle(layer, block >> (layer + 1));
         for (std::size_t u = block; u < block + half; u += pow2(bottom)) {
           butterflies(&words_[u], &words_[u + half], TILE_ROWS, w);
         }
@@ -132,8 +142,8 @@ class Transform {
 
   std::span<Word> words_;
   std::size_t log_len_;
-  const TwiddleTable<Scalar>& table_ = TwiddleTable<Scalar>::get();
-  std::array<Twiddle<Scalar>, 64> layer_constants_;  // s_n(shift)
+  const TwiddleTable<Scalar>& table_ = twiddle_table<Scalar>();
+  std::array<Scalar, 64> layer_constants_;  // s_n(shift)
 };
 
 template <Direction DIRECTION, class F>
@@ -141,7 +151,7 @@ void transform(std::span<F> words, const F& shift) {
   ZORVEK_CHECK(std::has_single_bit(words.size()), "an additive transform needs a power of two of words");
   if constexpr (std::is_same_v<F, B256>) {
     // The Cantor basis lies in B128. When the shift does too, a butterfly is two B128 products.
-    if (shift.hi == B128{}) return Transform<B256, B128, DIRECTION>(words, shift.lo).run();
+    if (shift.hi.is_zero()) return Transform<B256, B128, DIRECTION>(words, shift.lo).run();
   }
   Transform<F, F, DIRECTION>(words, shift).run();
 }
@@ -163,13 +173,14 @@ void AdditiveNtt<F>::forward_padded(std::span<F> words, std::size_t coefficient_
   parallel_for(padding.size(), TASK_BYTES / sizeof(F), [&](std::size_t begin, std::size_t end) {
     std::ranges::fill(padding.subspan(begin, end - begin), F{});
   });
-  parallel_for(words.size() / first.size() - 1, TASK_BYTES / first.size_bytes(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t block = begin + 1; block <= end; ++block) {
-      const std::span<F> copy = words.subspan(block * first.size(), first.size());
-      std::ranges::copy(first, copy.begin());
-      forward(copy, shift + cantor_point<F>(block * first.size()));
-    }
-  });
+  parallel_for(words.size() / first.size() - 1, TASK_BYTES / first.size_bytes(),
+               [&](std::size_t begin, std::size_t end) {
+                 for (std::size_t block = begin + 1; block <= end; ++block) {
+                   const std::span<F> copy = words.subspan(block * first.size(), first.size());
+                   std::ranges::copy(first, copy.begin());
+                   forward(copy, shift + cantor_point<F>(block * first.size()));
+                 }
+               });
   forward(first, shift);
 }
 

@@ -11,20 +11,22 @@
 
 #include "base/error.h"
 #include "base/secret.h"
+#include "encoding/column_packing.h"
 #include "encoding/keystream.h"
-#include "encoding/lane_kind.h"
 #include "field/b128.h"
 #include "field/b256.h"
+#include "field/column_type.h"
 #include "poly/column_trace.h"
 
 namespace zorvek {
 
-// A column whose cells are multiplied by the tower basis element `bit`. At a multiple of the cell's width, that puts
-// the cell into the tower coordinates from `bit` on.
-struct PlacedColumn {
-  Column column;
-  std::size_t bit = 0;
-};
+// Calls the template lambda `body` with the word type of the lane: [&]<class Lane>() { ... }.
+template <class Body>
+decltype(auto) with_lane_type(LaneKind lane, Body&& body) {
+  if (lane == LaneKind::B32) return body.template operator()<B32>();
+  if (lane == LaneKind::B64) return body.template operator()<B64>();
+  return body.template operator()<B128>();
+}
 
 // Columns and slices are borrowed.
 struct ColumnSource {
@@ -33,7 +35,7 @@ struct ColumnSource {
     std::uint64_t nonce = 0;
   };
   struct Stored {  // embedded into the lane field
-    Column column;
+    ColumnBuffer column;
   };
   struct Slice {
     std::span<const B128> values;

@@ -2,11 +2,11 @@
 // 64-bit words, cut to the width of the lane. Any row can be computed again at any time, so no such column is stored.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 
 #include "base/secret.h"
+#include "platform/aes.h"
 
 namespace zorvek {
 
@@ -20,7 +20,7 @@ class Aes128KeySchedule {
   void generate(std::uint64_t nonce, std::uint64_t first_row, std::span<Lane> out) const;
 
  private:
-  Secret<std::array<std::array<std::uint8_t, 16>, 11>> round_keys_;
+  Secret<AesRoundKeys> round_keys_;
 };
 
 }  // namespace zorvek

@@ -1,7 +1,7 @@
-// On the 2^m points of block b, the subspace polynomials s_m, s_(m+1), ... are constants. So there the polynomial equals
-// one of 2^m coefficients, its restriction to b. The restrictions to the two halves 2E and 2E + 1 of a block E, whose own
-// coefficients are (low, high), are low + omega(2E) high and that plus high: one block of butterflies. A few blocks of
-// the codeword thus need only the restrictions on the paths that lead down to them.
+// On the 2^m points of block b, the subspace polynomials s_m, s_(m+1), ... are constants. So there the polynomial
+// equals one of 2^m coefficients, its restriction to b. The restrictions to the two halves 2E and 2E + 1 of a block E,
+// whose own coefficients are (low, high), are low + omega(2E) high and that plus high: one block of butterflies. A few
+// blocks of the codeword thus need only the restrictions on the paths that lead down to them.
 #include "encoding/source_codeword.h"
 
 #include <algorithm>
@@ -11,8 +11,8 @@
 #include "base/buffer.h"
 #include "base/check.h"
 #include "encoding/additive_ntt.h"
+#include "encoding/butterfly.h"
 #include "encoding/cantor_basis.h"
-#include "encoding/twiddles.h"
 #include "platform/parallel.h"
 
 namespace zorvek {
@@ -53,8 +53,7 @@ void descend(std::span<const Lane> words, std::size_t levels, Blocks blocks, Lan
   const std::span<Lane> restricted = scratch.first(half);
 
   // The twiddle of a second half, omega(2E + 1), is that of the first plus one.
-  const Twiddle<Lane> w(cantor_point<Lane>(blocks.front() >> (levels - 1)));
-  for (std::size_t j = 0; j < half; ++j) restricted[j] = low[j] + w * high[j];
+  half_butterflies(low, high, restricted.data(), half, cantor_point<Lane>(blocks.front() >> (levels - 1)));
   const std::size_t first = run_length(blocks, levels - 1);
   descend<Lane>(restricted, levels - 1, blocks.first(first), out, stride, scratch.subspan(half));
   if (first == blocks.size()) return;

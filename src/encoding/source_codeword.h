@@ -1,5 +1,5 @@
-// The codeword of a column-source set. The set's words are the coefficients of a polynomial in the novel basis, and word
-// k of the codeword is its value at omega(k). Lane is the set's lane: B32, B64 or B128.
+// The codeword of a column-source set. The set's words are the coefficients of a polynomial in the novel basis, and
+// word k of the codeword is its value at omega(k). Lane is the set's lane: B32, B64 or B128.
 #pragma once
 
 #include <cstddef>
