@@ -79,16 +79,16 @@ void lane_from_tower_block(const void* coordinates, std::span<F> out) {
   MAP.apply(coordinates, out.data(), out.size());
 }
 
-#define ZORVEK_CELL_MAPS(F)                                    \
+#define ZORVEK_CELL_MAPS(F)                                   \
   template void lift_block<F>(const void*, std::span<B128>);  \
   template void lift_column<F>(const void*, std::span<B256>); \
   template void embed_block<B128, F>(const void*, std::span<B128>)
 
-#define ZORVEK_WORD_MAPS(F)                                             \
-  ZORVEK_CELL_MAPS(F);                                                  \
-  template void to_tower_block<F>(const void*, std::span<F::Word>);    \
+#define ZORVEK_WORD_MAPS(F)                                          \
+  ZORVEK_CELL_MAPS(F);                                               \
+  template void to_tower_block<F>(const void*, std::span<F::Word>);  \
   template void lane_from_tower_block<F>(const void*, std::span<F>); \
-  template void embed_block<F, Bit>(const void*, std::span<F>);        \
+  template void embed_block<F, Bit>(const void*, std::span<F>);      \
   template void embed_block<F, F>(const void*, std::span<F>)
 
 ZORVEK_CELL_MAPS(Bit);

@@ -79,7 +79,7 @@ void packed_ntt_final_layer(const FinalLayerContext<F>& context, std::size_t cos
   }
 }
 
-#define ZORVEK_PACKED_NTT(F)                                                                          \
+#define ZORVEK_PACKED_NTT(F)                                                                      \
   template void unpack_transposed<F>(std::span<const PackedLanes<F>>, std::span<F>, std::size_t); \
   template void packed_ntt_final_layer<F>(const FinalLayerContext<F>&, std::size_t, std::span<const PackedLanes<F>>, F)
 
