@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -103,11 +103,19 @@ class PinIndex {
   std::vector<const FixedColumn*> by_column_;
 };
 
+// Whether the value is 0 or 1.
+bool is_bit_constant(const TowerB256& value);
+
 // The rules of one shape on a column of the given type. Those that involve H are skipped without num_vars.
 Result<void> validate_fixed_column(const FixedShape& shape, ColumnType type, std::optional<std::size_t> num_vars);
 
 // For each fixed column in order: it is inside the layout, its shape is valid, and no earlier one pins its column.
 Result<void> validate_fixed_columns(std::span<const FixedColumn> fixed_columns,
                                     std::span<const ColumnType> virtual_layout, std::optional<std::size_t> num_vars);
+
+// The same, for a layout that may be too wide to spell out.
+Result<void> validate_fixed_columns(std::span<const FixedColumn> fixed_columns, std::size_t virtual_width,
+                                    const std::function<ColumnType(std::size_t)>& type_of,
+                                    std::optional<std::size_t> num_vars);
 
 }  // namespace zorvek

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -37,6 +37,9 @@ struct ExpansionEntry {
 
   bool operator==(const ExpansionEntry&) const = default;
 };
+
+// Only words of B8 to B64 can be read as bits.
+Result<void> check_entry_storage(const ExpansionEntry& entry);
 
 class VirtualExpander {
  public:
@@ -75,12 +78,12 @@ class VirtualExpanderBuilder {
 
  private:
   VirtualExpanderBuilder& append(const ExpansionEntry& entry);
-  VirtualExpanderBuilder& reuse(ExpansionKind kind, std::size_t start, std::size_t count, const char* past_the_end);
-  VirtualExpanderBuilder& refuse(const char* message);
+  VirtualExpanderBuilder& reuse(ExpansionKind kind, std::size_t start, std::size_t count, std::string_view past_the_end);
+  VirtualExpanderBuilder& refuse(std::string_view message);
 
   VirtualExpander expander_;
   std::vector<ExpansionEntry> fresh_;
-  const char* error_ = nullptr;
+  Result<void> status_;
 };
 
 // The virtual columns [start, start + len).

@@ -1,0 +1,151 @@
+#include "program/fingerprint.h"
+
+#include <algorithm>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/check.h"
+#include "base/overloaded.h"
+#include "platform/blake3.h"
+
+namespace zorvek {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::string_view CHIPLET_FINGERPRINT_DOMAIN = "zorvek.chiplet.fingerprint.v2\0"sv;
+
+// The bytes of one hash input. Integers are little-endian.
+class Message {
+ public:
+  void put_bytes(const void* bytes, std::size_t size) {
+    const auto* first = static_cast<const std::uint8_t*>(bytes);
+    bytes_.insert(bytes_.end(), first, first + size);
+  }
+  void put_u8(std::uint8_t value) { bytes_.push_back(value); }
+  void put_u32(std::uint32_t value) { put_bytes(&value, sizeof value); }
+  void put_u64(std::uint64_t value) { put_bytes(&value, sizeof value); }
+  void put_digest(const Digest& digest) { put_bytes(digest.data(), digest.size()); }
+
+  // The count, then the items as they lie in memory.
+  template <class List>
+  void put_list(const List& items) {
+    put_u64(items.size());
+    put_bytes(items.data(), items.size() * sizeof(items[0]));
+  }
+
+  // The low half whole, the high half without its trailing zero bytes.
+  void put_trimmed(const TowerB256& value) {
+    const auto bytes = std::bit_cast<std::array<std::uint8_t, 32>>(value);
+    std::size_t size = bytes.size();
+    while (size > 16 && bytes[size - 1] == 0) --size;
+    put_bytes(bytes.data(), size);
+  }
+
+  // Hashes the message and starts the next one.
+  Digest finish() {
+    const Digest digest = blake3(bytes_);
+    bytes_.clear();
+    return digest;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+using NodeDigests = std::unordered_map<NodeId, Digest>;
+
+// The nodes below the roots in arena order, each with an entry in `digests`.
+std::vector<NodeId> collect_nodes(const ConstraintAst& ast, std::span<const NodeId> roots, NodeDigests& digests) {
+  std::vector<NodeId> found;
+  const auto add = [&](NodeId node) {
+    if (digests.try_emplace(node).second) found.push_back(node);
+  };
+  for (const NodeId root : roots) add(root);
+  for (std::size_t visited = 0; visited < found.size(); ++visited) for_each_child(ast.nodes.at(found[visited]), add);
+  std::ranges::sort(found);
+  return found;
+}
+
+// A node's children have their digests already.
+std::optional<Digest> node_digest(const AstNode& node, std::size_t column_base, const NodeDigests& digests,
+                                  Message& message) {
+  message.put_u8(std::to_underlying(tag_of(node)));
+  if (const auto* cell = std::get_if<CellNode>(&node)) {
+    if (cell->col_index < column_base) return std::nullopt;
+    message.put_u32(static_cast<std::uint32_t>(cell->col_index - column_base));
+    message.put_u8(cell->next_row ? 1 : 0);
+  }
+  if (const auto* constant = std::get_if<ConstNode>(&node)) message.put_trimmed(constant->value);
+  if (const auto* scale = std::get_if<ScaleNode>(&node)) message.put_trimmed(scale->scalar);
+  if (const auto* sum = std::get_if<SumNode>(&node)) message.put_u64(sum->children.size());
+  for_each_child(node, [&](NodeId child) { message.put_digest(digests.at(child)); });
+  return message.finish();
+}
+
+// Appends the number of roots and their digests; false when they read a column below the base.
+bool put_constraints(Message& out, const ConstraintAst& ast, std::span<const NodeId> roots, std::size_t column_base) {
+  NodeDigests digests;
+  Message message;
+  for (const NodeId node : collect_nodes(ast, roots, digests)) {
+    const auto digest = node_digest(ast.nodes[node], column_base, digests, message);
+    if (!digest) return false;
+    digests[node] = *digest;
+  }
+  out.put_u64(roots.size());
+  for (const NodeId root : roots) out.put_digest(digests[root]);
+  return true;
+}
+
+void put_source(Message& out, const Source& source) {
+  out.put_u8(std::to_underlying(source.kind()));
+  std::visit(Overloaded{
+                 [&](const ColumnKey& key) { out.put_u64(key.column_index); },
+                 [&](const ColumnsKey& key) { out.put_list(key.column_indices); },
+                 [&](const RowIndexLeBytesKey& key) { out.put_u64(key.byte_count); },
+                 [&](const ConstantKey& key) {
+                   out.put_u64(key.low);
+                   out.put_u64(key.high);
+                 },
+                 [&](const RowIndexByteKey& key) { out.put_u64(key.byte_index); },
+                 [&](const PhaseColumnKey& key) { out.put_u64(key.column_index); },
+                 [&](const EmitRankKey& key) { out.put_u8(std::to_underlying(key.side)); },
+             },
+             source.key);
+  out.put_list(source.challenge_label);
+}
+
+void put_endpoint(Message& out, const PermutationCheckSpec& spec) {
+  out.put_u64(spec.sources.size());
+  for (const Source& source : spec.sources) put_source(out, source);
+  out.put_u8(spec.selector ? 1 : 0);
+  if (spec.selector) out.put_u64(*spec.selector);
+  out.put_u8(std::to_underlying(spec.kind));
+}
+
+}  // namespace
+
+Digest chiplet_fingerprint(const TableDef& table) {
+  Message message;
+  message.put_bytes(CHIPLET_FINGERPRINT_DOMAIN.data(), CHIPLET_FINGERPRINT_DOMAIN.size());
+  message.put_list(table.virtual_column_layout);
+  if (!put_constraints(message, table.constraint_ast, table.constraint_ast.roots, 0)) fail_unreachable("kf01");
+  message.put_u64(table.permutation_checks.size());
+  for (const PermutationCheck& endpoint : table.permutation_checks) put_endpoint(message, endpoint.spec);
+  return message.finish();
+}
+
+std::optional<Digest> root_range_digest(const ConstraintAst& ast, std::size_t first_root, std::size_t root_count,
+                                        std::size_t column_base) {
+  if (saturating_add(first_root, root_count) > ast.roots.size()) return std::nullopt;
+  Message message;
+  if (!put_constraints(message, ast, std::span(ast.roots).subspan(first_root, root_count), column_base)) {
+    return std::nullopt;
+  }
+  return message.finish();
+}
+
+}  // namespace zorvek

@@ -1,0 +1,22 @@
+// Fingerprints, by which a table is recognised as a built-in chiplet. A node's digest is BLAKE3 of its tag, its operands
+// and its children's digests, so it depends on the shape of the tree below it and not on the order of the arena.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "base/bits.h"
+#include "program/program.h"
+
+namespace zorvek {
+
+// Covers the virtual column types, the constraints in order, and each endpoint's sources, selector and kind. It covers
+// neither height, expander, fixed columns, boundaries, bus ids nor names. The arena must have passed check_arena.
+Digest chiplet_fingerprint(const TableDef& table);
+
+// The digest of the roots [first_root, first_root + root_count), with columns counted from column_base. None when the
+// range leaves the roots or reads a column below the base. It costs what those roots reach, not the whole arena.
+std::optional<Digest> root_range_digest(const ConstraintAst& ast, std::size_t first_root, std::size_t root_count,
+                                        std::size_t column_base);
+
+}  // namespace zorvek
