@@ -124,11 +124,21 @@ void CircuitBuilder::declare_columns_of(const ChipletDef& chiplet) {
   for (const ExpansionEntry& entry : chiplet.virtual_expander->entry_list()) {
     const std::size_t start = physical_offset + entry.phy_col_start;
     switch (entry.kind) {
-      case ExpansionKind::ExpandBits: expander_.expand_bits(entry.count, entry.storage); break;
-      case ExpansionKind::PassThrough: expander_.pass_through(entry.count, entry.storage); break;
-      case ExpansionKind::ControlBits: expander_.control_bits(entry.count); break;
-      case ExpansionKind::ReusePassThrough: expander_.reuse_pass_through(start, entry.count); break;
-      case ExpansionKind::ReuseExpandBits: expander_.reuse_expand_bits(start, entry.count); break;
+      case ExpansionKind::ExpandBits:
+        expander_.expand_bits(entry.count, entry.storage);
+        break;
+      case ExpansionKind::PassThrough:
+        expander_.pass_through(entry.count, entry.storage);
+        break;
+      case ExpansionKind::ControlBits:
+        expander_.control_bits(entry.count);
+        break;
+      case ExpansionKind::ReusePassThrough:
+        expander_.reuse_pass_through(start, entry.count);
+        break;
+      case ExpansionKind::ReuseExpandBits:
+        expander_.reuse_expand_bits(start, entry.count);
+        break;
     }
     declare(entry.is_reuse() ? 0 : entry.count, entry.storage, entry.virtual_count());
   }

@@ -84,10 +84,6 @@ Result<std::vector<std::uint8_t>> next_row_mask(std::span<const AstNode> nodes, 
   return mask;
 }
 
-bool is_b8_constant(const TowerB256& value) {
-  return value.words[0] < 256 && (value.words[1] | value.words[2] | value.words[3]) == 0;
-}
-
 void bit_packing(ConstraintAst& ast, NodeId value, std::span<const NodeId> bits) {
   ZORVEK_CHECK(bits.size() <= 64, "bit_packing: bits length " + std::to_string(bits.size()) + " exceeds 64-bit limit");
   NodeId sum = ast.constant(0);

@@ -92,11 +92,13 @@ struct ConstraintAst {
   // Each of these appends exactly one node: nothing is folded or shared.
   NodeId push(AstNode node);
   NodeId constant(const TowerB256& value) { return push(ConstNode{value}); }
-  NodeId constant(std::uint64_t tower_integer) { return constant(TowerB256{{tower_integer, 0, 0, 0}}); }
+  NodeId constant(std::uint64_t tower_integer) { return constant(TowerB256::from_integer(tower_integer)); }
   NodeId add(NodeId left, NodeId right) { return push(AddNode{left, right}); }
   NodeId mul(NodeId left, NodeId right) { return push(MulNode{left, right}); }
   NodeId scale(NodeId child, const TowerB256& scalar) { return push(ScaleNode{child, scalar}); }
-  NodeId scale(NodeId child, std::uint64_t tower_integer) { return scale(child, TowerB256{{tower_integer, 0, 0, 0}}); }
+  NodeId scale(NodeId child, std::uint64_t tower_integer) {
+    return scale(child, TowerB256::from_integer(tower_integer));
+  }
   NodeId sum(std::vector<NodeId> children) { return push(SumNode{std::move(children)}); }
 
   // Adds the constraint "node = 0".
@@ -121,7 +123,7 @@ std::size_t count_reachable_mul_nodes(const ConstraintAst& ast);
 Result<std::vector<std::uint8_t>> next_row_mask(std::span<const AstNode> nodes, std::size_t virtual_width);
 
 // Whether the value lies in the subfield of 256 elements.
-bool is_b8_constant(const TowerB256& value);
+inline bool is_b8_constant(const TowerB256& value) { return value.in_subfield(8); }
 
 // Adds the unlabelled constraint value + (0 + bits[0] * 2^0 + bits[1] * 2^1 + ...), for at most 64 bits.
 void bit_packing(ConstraintAst& ast, NodeId value, std::span<const NodeId> bits);

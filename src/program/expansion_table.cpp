@@ -275,8 +275,8 @@ bool any_table_has_narrow_columns(std::span<const ExpansionTable> tables) {
 }
 
 std::size_t table_row_bytes(const ExpansionTable& table) {
-  std::size_t bytes = table.helper_count * column_type_bytes(ColumnType::B128);
-  for (const ColumnType type : table.committed_storage) bytes += column_type_bytes(type);
+  std::size_t bytes = table.helper_count * element_size(ColumnType::B128);
+  for (const ColumnType type : table.committed_storage) bytes += element_size(type);
   return bytes;
 }
 

@@ -1,5 +1,6 @@
-// Fingerprints, by which a table is recognised as a built-in chiplet. A node's digest is BLAKE3 of its tag, its operands
-// and its children's digests, so it depends on the shape of the tree below it and not on the order of the arena.
+// Fingerprints, by which a table is recognised as a built-in chiplet. A node's digest is BLAKE3 of its tag, its
+// operands and its children's digests, so it depends on the shape of the tree below it and not on the order of the
+// arena.
 #pragma once
 
 #include <cstddef>

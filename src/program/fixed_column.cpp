@@ -87,7 +87,8 @@ class ShapeRules {
   [[nodiscard]] bool exceeds_height(std::uint64_t rows) const { return num_vars_ && rows > pow2(*num_vars_); }
 
   [[nodiscard]] Result<void> check_values(std::span<const TowerB256> values) const {
-    if (type_ == ColumnType::Bit && !std::ranges::all_of(values, is_bit_constant)) {
+    const auto is_bit = [](const TowerB256& value) { return value.in_subfield(1); };
+    if (type_ == ColumnType::Bit && !std::ranges::all_of(values, is_bit)) {
       return refuse("Bit fixed column value not in {0,1}");
     }
     return {};
@@ -98,10 +99,6 @@ class ShapeRules {
 };
 
 }  // namespace
-
-bool is_bit_constant(const TowerB256& value) {
-  return value.words[0] <= 1 && (value.words[1] | value.words[2] | value.words[3]) == 0;
-}
 
 PinIndex::PinIndex(std::span<const FixedColumn> fixed_columns) {
   by_column_.reserve(fixed_columns.size());

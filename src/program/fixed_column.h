@@ -103,9 +103,6 @@ class PinIndex {
   std::vector<const FixedColumn*> by_column_;
 };
 
-// Whether the value is 0 or 1.
-bool is_bit_constant(const TowerB256& value);
-
 // The rules of one shape on a column of the given type. Those that involve H are skipped without num_vars.
 Result<void> validate_fixed_column(const FixedShape& shape, ColumnType type, std::optional<std::size_t> num_vars);
 

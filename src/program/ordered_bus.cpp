@@ -43,10 +43,10 @@ struct OrderedEndpoints {
 Failure refuse(std::string_view message) { return protocol_error("logup_bus", message); }
 
 Result<bool> is_selected(const TowerB256& value) {
-  if (!is_bit_constant(value)) {
+  if (!value.in_subfield(1)) {
     return refuse("ordered bus selector takes a value outside {0, 1}; a rank counts rows where it is one");
   }
-  return value.words[0] == 1;
+  return value.is_one();
 }
 
 Result<std::vector<std::uint64_t>> count_selector_ones(std::span<const TowerB256> values) {

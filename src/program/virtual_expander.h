@@ -78,7 +78,8 @@ class VirtualExpanderBuilder {
 
  private:
   VirtualExpanderBuilder& append(const ExpansionEntry& entry);
-  VirtualExpanderBuilder& reuse(ExpansionKind kind, std::size_t start, std::size_t count, std::string_view past_the_end);
+  VirtualExpanderBuilder& reuse(ExpansionKind kind, std::size_t start, std::size_t count,
+                                std::string_view past_the_end);
   VirtualExpanderBuilder& refuse(std::string_view message);
 
   VirtualExpander expander_;
