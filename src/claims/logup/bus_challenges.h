@@ -2,20 +2,19 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
 #include "field/b256.h"
+#include "transcript/statement_binding.h"
 
 namespace zorvek {
 
 struct BusChallenges {
   B256 gamma;
   B256 beta;
-  std::map<std::string, std::vector<B256>, std::less<>> lookup_points;  // "r_bus", by the id of each Lookup bus
+  LookupBusPoints lookup_points;
 };
 
 // On a Lookup bus, row x of a table weighs scale eq(point, x): the table is the first rows of the bus's tallest one.
