@@ -6,6 +6,7 @@
 #include "base/cancel.h"
 #include "base/error.h"
 #include "base/secret.h"
+#include "chiplets/registry.h"
 #include "poly/column_trace.h"
 #include "program/config.h"
 #include "program/program.h"
@@ -23,6 +24,6 @@ struct Witness {
 // The witness is never checked against the constraints: a false one gives a proof that does not verify.
 Result<ProofRecord> prove_program(const Program& program, const Instance& instance, const Witness& witness,
                                   Transcript transcript, const ProverConfig& config, const Seed& seed,
-                                  CancelFlag cancel);
+                                  CancelFlag cancel, const ChipletRegistry& registry = ChipletRegistry::builtin());
 
 }  // namespace zorvek

@@ -1,0 +1,51 @@
+// The built-in chiplets, by fingerprint. A bundle carries its chiplets' own constraint trees; where a table, or a
+// chiplet inlined in it, has the fingerprint of a built-in one, that chiplet's kernel evaluates those constraints.
+// A kernel changes the speed of a proof and never a byte.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "base/cancel.h"
+#include "base/error.h"
+#include "poly/product_terms.h"
+#include "program/program.h"
+#include "sumcheck/inline_kernel.h"
+
+namespace zorvek {
+
+using ChipletDefinitionBuilder = Result<ChipletDef> (*)();
+
+// Null when the chiplet cannot be bound to the table.
+using ChipletKernelBuilder = std::unique_ptr<InlineKernel> (*)(const KernelBinding&);
+
+struct ChipletEntry {
+  std::string_view fingerprint;         // in hexadecimal
+  ChipletDefinitionBuilder definition;  // what the fingerprint was taken from; no proving call builds it
+  ChipletKernelBuilder kernel;
+};
+
+class ChipletRegistry {
+ public:
+  // With no entries, every table is evaluated through its lowered terms.
+  explicit ChipletRegistry(std::span<const ChipletEntry> entries = {}) : entries_(entries) {}
+
+  static ChipletRegistry builtin();
+
+  [[nodiscard]] std::span<const ChipletEntry> entries() const { return entries_; }
+
+  // Null for a table that is no registered chiplet.
+  [[nodiscard]] ChipletKernelBuilder find_kernel_builder(const TableDef& table) const;
+
+ private:
+  std::span<const ChipletEntry> entries_;
+};
+
+// The kernel of the table itself, then those of its inline chiplets, depth first in the order of their hints. A kernel
+// is left out when it shares a term with an earlier one, or when the table's roots at the hinted place are not the
+// chiplet's. Fails only on cancellation.
+Result<InlineKernels> resolve_inline_kernels(const ChipletRegistry& registry, const TableDef& table,
+                                             const LoweredConstraints& lowered, CancelFlag cancel = {});
+
+}  // namespace zorvek
