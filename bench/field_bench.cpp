@@ -1,6 +1,8 @@
 // The field operations that dominate a proof, on operands in cache. Each reports the product-times of one operation.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "field/packed.h"
 #include "field/sequences.h"
 #include "field/transpose.h"
@@ -11,6 +13,7 @@ namespace zorvek::bench {
 namespace {
 
 constexpr std::size_t COUNT = 256;
+constexpr std::size_t SWEEPS = 16;
 
 // Times pass(a, b, out), which does COUNT operations on random lists.
 template <typename A, typename B, typename Out, typename Pass>
@@ -20,11 +23,18 @@ void run(benchmark::State& state, Pass pass) {
   auto b = random.next<std::array<B, COUNT>>();
   auto out = random.next<std::array<Out, COUNT>>();
   for (const void* list : std::array<const void*, 3>{&a, &b, &out}) benchmark::DoNotOptimize(list);
+
+  // The fastest pass counts, as it does for the unit.
+  auto fastest = std::chrono::duration<double>::max();
   for (auto _ : state) {
-    pass(a, b, out);
-    benchmark::ClobberMemory();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t sweep = 0; sweep < SWEEPS; ++sweep) {
+      pass(a, b, out);
+      benchmark::ClobberMemory();
+    }
+    fastest = std::min<std::chrono::duration<double>>(fastest, std::chrono::steady_clock::now() - start);
   }
-  state.counters["product_times"] = product_times(COUNT);
+  state.counters["product_times"] = fastest.count() / (COUNT * SWEEPS) / product_time();
 }
 
 template <typename A, typename B = A>
@@ -83,12 +93,9 @@ void b256_inverse(benchmark::State& state) {
 }
 
 void transpose_64x64(benchmark::State& state) {
-  auto block = test::Random().next<std::array<std::uint64_t, 64>>();
-  for (auto _ : state) {
-    transpose_bits_64x64(block);
-    benchmark::DoNotOptimize(block.data());
-  }
-  state.counters["product_times"] = product_times(1);
+  run<std::uint64_t, std::uint64_t, std::uint64_t>(state, [](const auto& a, const auto& /*b*/, auto& out) {
+    for (std::size_t i = 0; i < COUNT; ++i) transpose_bits_64x64(&a[64 * (i % 4)], &out[64 * (i % 4)]);
+  });
 }
 
 BENCHMARK(product_time_unit);

@@ -1,5 +1,7 @@
 #include "product_time.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -36,10 +38,6 @@ double measure_product_time() {
 double product_time() {
   static const double seconds = measure_product_time();
   return seconds;
-}
-
-benchmark::Counter product_times(double operations) {
-  return {operations * product_time(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert};
 }
 
 }  // namespace zorvek::bench

@@ -2,14 +2,9 @@
 // next, so a time is divided by the time of one reduced B128 product in the same run.
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 namespace zorvek::bench {
 
 // The seconds of one product (independent operands in cache, one thread). Measured on the first call.
 double product_time();
-
-// A counter for `state.counters`: the product-times of one operation, when an iteration does `operations` of them.
-benchmark::Counter product_times(double operations);
 
 }  // namespace zorvek::bench

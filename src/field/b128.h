@@ -89,7 +89,7 @@ inline B128 square(B128 a) {
   return B128(detail::fold_word(clmul_low(a.bits, a.bits), detail::fold_word(V128{}, clmul_high(a.bits, a.bits))));
 }
 
-// The inverse; zero gives zero. It costs some 200 products: see `batch_invert` (field/sequences.h) for many.
+// The inverse; zero gives zero. It costs some 250 products: see `batch_invert` (field/sequences.h) for many.
 B128 inverse(B128 a);
 
 // Square and multiply, in any of the fields. The time depends on the exponent.

@@ -128,7 +128,7 @@ inline B256 square(const B256& a) {
   return {square(a.lo) + B256_ALPHA * hi, hi};
 }
 
-// The inverse; zero gives zero. It costs some 60 products: see `batch_invert` (field/sequences.h) for many.
+// The inverse; zero gives zero. It costs some 70 products: see `batch_invert` (field/sequences.h) for many.
 B256 inverse(const B256& a);
 
 // One factor c of many products: `multiplier * value`, for a B256 or a B128 value. Preparing it costs about a

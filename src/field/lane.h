@@ -39,7 +39,7 @@ struct Bit {
 
 // The field F = GF(2)[x] / (x^N + TAIL). `B32 a;` is uninitialised, `B32{}` is zero and `B32{2}` is x.
 template <typename F, std::size_t N, std::uint8_t TAIL>
-struct LaneElement {
+struct LaneElement {  // NOLINT(bugprone-crtp-constructor-accessibility): the fields must stay aggregates
   static constexpr std::size_t BITS = N;
   static constexpr std::uint8_t MODULUS_TAIL = TAIL;
   using Word = LaneWord<N>;

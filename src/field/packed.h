@@ -103,8 +103,8 @@ using PackedB32x4 = PackedLanes<B32>;
 using PackedB64x2 = PackedLanes<B64>;
 using PackedB128x4 = PackedLanes<B128>;
 
-// One scalar factor of many packed words: `multiplier * word`. For B8 and B16 it is a set of nibble tables, several
-// times as fast as the general product but some twenty products to prepare: keep the twiddles of a transform so.
+// One scalar factor of many packed words: `multiplier * word`. For B8 and B16 it is a set of nibble tables, which beat
+// the general product but take two (B8) or eight (B16) such products to prepare: keep the twiddles of a transform so.
 template <LaneField F>
 class LaneMultiplier {
  public:

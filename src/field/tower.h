@@ -80,13 +80,13 @@ struct TowerB256 {
 extern const std::array<B128, 128> TOWER_TO_POLYNOMIAL;
 extern const std::array<TowerB128, 128> POLYNOMIAL_TO_TOWER;
 
-// Each 128 bits cost about seven B128 products: convert outside inner loops.
+// Each 128 bits cost about eight B128 products: convert outside inner loops.
 B128 from_tower(const TowerB128& value);
 B256 from_tower(const TowerB256& value);
 TowerB128 to_tower(B128 value);
 TowerB256 to_tower(const B256& value);
 
-// Whole lists, about three times as fast. The two spans have the same length.
+// Whole lists, about four times as fast. The two spans have the same length.
 void from_tower(std::span<const TowerB128> values, std::span<B128> out);
 void from_tower(std::span<const TowerB256> values, std::span<B256> out);
 void to_tower(std::span<const B128> values, std::span<TowerB128> out);
