@@ -20,8 +20,8 @@ namespace zorvek {
 
 class SkipDomain {
  public:
-  /// Fails for a plan without a skip or one whose domain does not fit its lane field; never for a plan with a skip
-  /// from `SkipPlan::choose`.
+  /// Fails unless 1 <= k <= MAX_K and the domain fits the plan's lane field, as it does for every plan with a skip from
+  /// `SkipPlan::choose`.
   static Result<SkipDomain> create(const SkipPlan& plan);
 
   const SkipPlan& plan() const { return plan_; }
@@ -35,10 +35,11 @@ class SkipDomain {
   void extend(std::span<B256> values, std::size_t known_cosets) const;
 
  private:
-  SkipDomain() = default;
+  explicit SkipDomain(const SkipPlan& plan);
 
   SkipPlan plan_;
   std::vector<B256> points_;
+  std::vector<std::vector<B256>> coset_weights_;  // at b m + c: the Lagrange weights of p(0) ... p(b - 1) at p(c)
 };
 
 }  // namespace zorvek

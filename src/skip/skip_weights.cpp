@@ -1,6 +1,7 @@
 #include "skip/skip_weights.h"
 
 #include "base/bits.h"
+#include "field/sequences.h"
 #include "poly/eq_table.h"
 #include "poly/interpolation.h"
 
@@ -22,13 +23,7 @@ Result<B256> eval_skip_values(const SkipDomain& domain, std::span<const B256> va
 std::size_t SkipPointWeights::block_vars() const { return log2_exact(weights.size()); }
 
 B256 SkipPointWeights::row_weight(std::size_t row) const {
-  B256 weight = weights[row % weights.size()];
-  std::size_t block = row / weights.size();
-  for (const B256& coordinate : coordinates) {
-    weight *= (block & 1) != 0 ? coordinate : B256::one() + coordinate;
-    block >>= 1;
-  }
-  return weight;
+  return weights[row % weights.size()] * eq_at_row(coordinates, row / weights.size());
 }
 
 Result<SkipPointWeights> skip_point_weights(const SkipPlan& plan, std::span<const B256> point) {
@@ -47,11 +42,8 @@ Result<SkipPointWeights> skip_point_weights(const SkipPlan& plan, std::span<cons
 Result<B256> eq_skip_point_weights(const SkipPointWeights& point, std::span<const B256> q) {
   if (q.size() != point.num_vars()) return protocol_error("skip", "eq point and skip point differ in variables");
   const std::size_t k = point.block_vars();
-  const auto block_eq = eq_table(q.first(k));
-  B256 value{};
-  for (std::size_t v = 0; v < point.weights.size(); ++v) value += block_eq[v] * point.weights[v];
-  for (std::size_t i = 0; i < point.coordinates.size(); ++i) value *= B256::one() + q[k + i] + point.coordinates[i];
-  return value;
+  const EqTable block_eq = eq_table(q.first(k));
+  return dot_product(block_eq, point.weights) * eq_at_point(q.subspan(k), point.coordinates);
 }
 
 Result<SplitEqWeights> split_eq_weights(const SkipPointWeights& point, std::size_t split) {
@@ -60,15 +52,9 @@ Result<SplitEqWeights> split_eq_weights(const SkipPointWeights& point, std::size
   }
   const std::span<const B256> coordinates = point.coordinates;
   const std::size_t low_coordinates = split - point.block_vars();
-
-  SplitEqWeights result;
-  result.low.reserve(pow2(split));
-  for (const B256& block_weight : eq_table(coordinates.first(low_coordinates))) {
-    for (const B256& weight : point.weights) result.low.push_back(weight * block_weight);
-  }
-  const auto high = eq_table(coordinates.subspan(low_coordinates));
-  result.high.assign(high.begin(), high.end());
-  return result;
+  const EqTable middle = eq_table(coordinates.first(low_coordinates));
+  const EqTable high = eq_table(coordinates.subspan(low_coordinates));
+  return SplitEqWeights{.low = tensor_product(middle, point.weights), .high = {high.begin(), high.end()}};
 }
 
 }  // namespace zorvek

@@ -1,0 +1,91 @@
+#include "skip/weighted_sums.h"
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+
+#include "base/bits.h"
+#include "base/check.h"
+#include "field/lane.h"
+
+namespace zorvek {
+namespace {
+
+// Buckets pay from about this many weights for each byte of a value.
+constexpr std::size_t MIN_BUCKETED_WEIGHTS = 96;
+
+template <class F>
+void add_by_products(std::span<const B256> weights, const F* values, std::span<B256> out) {
+  const std::size_t points = out.size();
+  for (std::size_t p = 0; p < points; ++p) {
+    if constexpr (std::same_as<F, B256>) {
+      B256Accumulator sum;
+      for (std::size_t g = 0; g < weights.size(); ++g) sum.add_product(values[g * points + p], weights[g]);
+      out[p] += sum.reduce();
+    } else {
+      MixedAccumulator sum;
+      for (std::size_t g = 0; g < weights.size(); ++g) sum.add_product(lift(values[g * points + p]), weights[g]);
+      out[p] += sum.reduce();
+    }
+  }
+}
+
+// Bucket u sums the weights of the values that have the byte u in one position.
+using Buckets = std::array<B256, 256>;
+
+// sum_u (the byte u) * buckets[u], where bit i of a byte stands for basis[i]. Leaves the buckets empty, but for bucket
+// 0, which counts for nothing. The top bit's share is the sum of the upper half, which then merges into the lower.
+B256 drain(Buckets& buckets, const B128* basis) {
+  MixedAccumulator sum;
+  for (std::size_t bit = 8; bit-- > 0;) {
+    const std::size_t half = pow2(bit);
+    B256 share = B256::zero();
+    for (std::size_t u = 0; u < half; ++u) {
+      const B256 upper = buckets[half + u];
+      share += upper;
+      buckets[u] += upper;
+      buckets[half + u] = B256::zero();
+    }
+    sum.add_product(basis[bit], share);
+  }
+  return sum.reduce();
+}
+
+// Two bytes of every row of values at a time: two points of B8, or one of B16.
+template <class F>
+void add_by_buckets(std::span<const B256> weights, const F* values, std::span<B256> out) {
+  const std::size_t row_bytes = out.size() * sizeof(F);
+  std::array<Buckets, 2> buckets{};
+  for (std::size_t byte = 0; byte < row_bytes; byte += 2) {
+    const std::uint8_t* pair = reinterpret_cast<const std::uint8_t*>(values) + byte;
+    for (std::size_t g = 0; g < weights.size(); ++g) {
+      const B256 weight = weights[g];
+      const std::size_t first = pair[g * row_bytes];
+      const std::size_t second = pair[g * row_bytes + 1];
+      buckets[0][first] += weight;
+      buckets[1][second] += weight;
+    }
+    for (std::size_t i = 0; i < 2; ++i) out[(byte + i) / sizeof(F)] += drain(buckets[i], &LIFT<F>[8 * (i % sizeof(F))]);
+  }
+}
+
+}  // namespace
+
+template <class F>
+void add_weighted_sums(std::span<const B256> weights, std::span<const F> values, std::span<B256> out) {
+  ZORVEK_CHECK(out.size() % 2 == 0 && values.size() == weights.size() * out.size(), "values do not match the weights");
+  if constexpr (F::BITS <= 16) {
+    if (weights.size() >= MIN_BUCKETED_WEIGHTS * sizeof(F)) return add_by_buckets(weights, values.data(), out);
+  }
+  add_by_products(weights, values.data(), out);
+}
+
+template void add_weighted_sums(std::span<const B256>, std::span<const B8>, std::span<B256>);
+template void add_weighted_sums(std::span<const B256>, std::span<const B16>, std::span<B256>);
+template void add_weighted_sums(std::span<const B256>, std::span<const B32>, std::span<B256>);
+template void add_weighted_sums(std::span<const B256>, std::span<const B64>, std::span<B256>);
+template void add_weighted_sums(std::span<const B256>, std::span<const B128>, std::span<B256>);
+template void add_weighted_sums(std::span<const B256>, std::span<const B256>, std::span<B256>);
+
+}  // namespace zorvek
