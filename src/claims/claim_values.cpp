@@ -1,0 +1,130 @@
+#include "claims/claim_values.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "claims/values/point_values.h"
+#include "platform/parallel.h"
+
+namespace zorvek {
+namespace {
+
+// The stored column of B8 to B64 words that a virtual column reads, whole or one bit of it.
+std::optional<ColumnBuffer> word_column(const PolyVariant& column) {
+  const auto* bit = column.as<PolyVariant::WordBit>();
+  if (bit != nullptr && !bit->next_row) return bit->words;
+  const auto* stored = column.as<PolyVariant::Column>();
+  if (stored == nullptr || stored->next_row) return std::nullopt;
+  if (stored->cells.type == ColumnType::Bit || stored->cells.type == ColumnType::B128) return std::nullopt;
+  return stored->cells;
+}
+
+// Virtual columns that one pass serves: all the readers of a word column, or any other column alone.
+struct ColumnPass {
+  std::optional<ColumnBuffer> words;
+  std::vector<std::size_t> slots;
+};
+
+std::vector<ColumnPass> plan_passes(std::span<const PolyVariant> columns) {
+  std::vector<ColumnPass> passes;
+  std::map<std::pair<const std::uint8_t*, ColumnType>, std::size_t> pass_of_words;
+  for (std::size_t slot = 0; slot < columns.size(); ++slot) {
+    const std::optional<ColumnBuffer> words = word_column(columns[slot]);
+    const std::size_t pass =
+        words ? pass_of_words.try_emplace({words->data, words->type}, passes.size()).first->second : passes.size();
+    if (pass == passes.size()) passes.push_back({.words = words});
+    passes[pass].slots.push_back(slot);
+  }
+  return passes;
+}
+
+// The value pair of every slot. Different passes and units fill different slots, so they may run side by side.
+class SlotValues {
+ public:
+  SlotValues(const PoolTable& table, const ClaimPointWeights& weights)
+      : table_(table), weights_(weights), pairs_(table.expansion.total_slots) {}
+
+  void evaluate_columns(const ColumnPass& pass, std::span<const PolyVariant> columns) {
+    const bool next_row = std::ranges::any_of(pass.slots, [&](std::size_t slot) { return is_next_row(slot); });
+    if (!pass.words) {
+      pairs_[pass.slots[0]] = weights_.source_pair(columns[pass.slots[0]], next_row);
+      return;
+    }
+    const BitPlaneSums sums = weights_.bit_plane_sums(*pass.words, next_row);
+    for (const std::size_t slot : pass.slots) {
+      const auto* bit = columns[slot].as<PolyVariant::WordBit>();
+      pairs_[slot] = bit != nullptr ? sums.tower_bit(bit->pos) : sums.whole();
+    }
+  }
+
+  // A mask, the mask bits or a helper plane. None is a virtual column, so it is read back from its polynomial.
+  Result<void> evaluate_extra_unit(std::size_t index, std::span<const ColumnSourceSet> sources,
+                                   std::span<const B256> helper_values) {
+    const ExpansionTable& expansion = table_.expansion;
+    const ExpansionUnit& unit = expansion.units[index];
+    const std::optional<PlacedUnit>& place = table_.units[index];
+    if (!place || place->shape >= sources.size()) return invariant_violation("lp16");
+    const ColumnSourceSet& set = sources[place->shape];
+
+    if (unit.storage == ColumnType::Bit) {
+      if (set.lane_kind() != LaneKind::B128) return invariant_violation("lp19");
+      const BitPlaneSums sums = weights_.committed_bit_plane_sums(set, place->slot);
+      for (std::size_t bit = 0; bit < unit.slots.size(); ++bit) pairs_[unit.slots[bit]] = sums.tower_bit(bit);
+      return {};
+    }
+    const UnitTarget& target = expansion.unit_targets[index];
+    const bool is_plane = target.kind == UnitTargetKind::Helper && target.index >= expansion.helper_mask_count;
+    ValuePair& pair = pairs_[unit.slots[0]];
+    pair = weights_.committed_pair(set, place->slot, !is_plane);
+    if (is_plane) pair.current = helper_values[target.index - expansion.helper_mask_count];
+    return {};
+  }
+
+  std::vector<B256> claimed_values() const {
+    std::vector<B256> values;
+    values.reserve(pairs_.size() + table_.expansion.next_row_slots);
+    for (const ValuePair& pair : pairs_) values.push_back(pair.current);
+    for (std::size_t slot = 0; slot < pairs_.size(); ++slot) {
+      if (is_next_row(slot)) values.push_back(pairs_[slot].next);
+    }
+    return values;
+  }
+
+ private:
+  bool is_next_row(std::size_t slot) const { return table_.expansion.slot_next_row[slot].flag; }
+
+  const PoolTable& table_;
+  const ClaimPointWeights& weights_;
+  SecretVector<ValuePair> pairs_;
+};
+
+}  // namespace
+
+Result<std::vector<B256>> claim_values(const PoolTable& table, std::span<const ColumnSourceSet> sources,
+                                       std::span<const PolyVariant> unit_columns, std::span<const B256> helper_values,
+                                       const SkipPointWeights& point, CancelFlag cancel) {
+  const ExpansionTable& expansion = table.expansion;
+  if (unit_columns.size() != expansion.next_row_mask.size()) return invariant_violation("pe01");
+  if (helper_values.size() != expansion.helper_count) return invariant_violation("lp16");
+
+  const std::vector<ColumnPass> passes = plan_passes(unit_columns);
+  std::vector<std::size_t> extra_units;
+  for (std::size_t unit = 0; unit < expansion.units.size(); ++unit) {
+    if (expansion.units[unit].slots.at(0) >= unit_columns.size()) extra_units.push_back(unit);
+  }
+
+  const ClaimPointWeights weights = ZORVEK_TRY(ClaimPointWeights::create(point));
+  SlotValues values(table, weights);
+  ZORVEK_TRY(try_parallel_for_each(extra_units.size() + passes.size(), [&](std::size_t i) -> Result<void> {
+    ZORVEK_TRY(cancel.poll());
+    if (i < extra_units.size()) return values.evaluate_extra_unit(extra_units[i], sources, helper_values);
+    values.evaluate_columns(passes[i - extra_units.size()], unit_columns);
+    return {};
+  }));
+  return values.claimed_values();
+}
+
+}  // namespace zorvek
