@@ -1,4 +1,4 @@
-// The commitment and its kernels, on one thread.
+// The commitment and its kernels, on one thread. Counters are in product-times.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -6,33 +6,31 @@
 #include "commit/column_commitment.h"
 #include "encoding/additive_ntt.h"
 #include "encoding/cantor_basis.h"
+#include "product_time.h"
 #include "support/random.h"
 
 namespace zorvek {
 namespace {
-
-void report(benchmark::State& state, const char* unit, std::size_t count) {
-  state.counters[unit] = benchmark::Counter(
-      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 template <class F>
 void additive_ntt(benchmark::State& state) {
   const std::size_t log_len = state.range(0);
   std::vector<F> words = test::Random().vector<F>(pow2(log_len));
   for ([[maybe_unused]] auto pass : state) AdditiveNtt<F>::forward(words, cantor_point<F>(words.size()));
-  report(state, "butterfly", log_len * words.size() / 2);
+  state.counters["butterfly"] = bench::product_times(static_cast<double>(log_len * words.size() / 2));
 }
 BENCHMARK(additive_ntt<B32>)->Arg(20);
 BENCHMARK(additive_ntt<B64>)->Arg(20);
 BENCHMARK(additive_ntt<B128>)->Arg(7)->Arg(20);
 BENCHMARK(additive_ntt<B256>)->Arg(7)->Arg(20);
 
-// 2^20 words: 16 sources, each a full word of cells of one type.
+constexpr std::size_t WORDS = pow2(20);
+
+// 16 sources, each a full word of cells of one type.
 class PackedTrace {
  public:
   explicit PackedTrace(ColumnType type)
-      : cells_(test::Random().bytes(pow2(20) * 128 / column_type_bits(type) * element_size(type))) {
+      : cells_(test::Random().bytes(WORDS * 128 / column_type_bits(type) * element_size(type))) {
     constexpr std::size_t ROWS = pow2(16);
     std::vector<ColumnSource> sources;
     for (const std::uint8_t* data = cells_.data(); sources.size() < 16;) {
@@ -62,16 +60,16 @@ void pack_columns(benchmark::State& state) {
   const PackedTrace trace(static_cast<ColumnType>(state.range(0)));
   std::vector<B128> words(1024);
   for ([[maybe_unused]] auto pass : state) {
-    for (std::size_t p = 0; p < pow2(20); p += words.size()) trace.set->fill_words(p, std::span(words));
+    for (std::size_t p = 0; p < WORDS; p += words.size()) trace.set->fill_words(p, std::span(words));
   }
-  report(state, "word", pow2(20));
+  state.counters["word"] = bench::product_times(WORDS);
 }
 BENCHMARK(pack_columns)->ArgName("type")->DenseRange(0, 4);
 
 void commit_trace(benchmark::State& state) {
   const PackedTrace trace(ColumnType::B32);
   for ([[maybe_unused]] auto pass : state) benchmark::DoNotOptimize(trace.commit());
-  report(state, "word", pow2(20));
+  state.counters["word"] = bench::product_times(WORDS);
 }
 BENCHMARK(commit_trace);
 
@@ -85,7 +83,7 @@ void open_trace(benchmark::State& state) {
     benchmark::DoNotOptimize(
         open_committed_group(trace.plan, trace.plan.layers[0], {&trace.set, 1}, tree, queries, {}));
   }
-  report(state, "word", pow2(20));
+  state.counters["word"] = bench::product_times(WORDS);
 }
 BENCHMARK(open_trace);
 

@@ -77,9 +77,12 @@ TEST(FoldPool, ChoosesTheSmallestLayout) {
       {{{6, 3}}, config(false), "0[0,3)+0:8"},
       // 41 noise cells in the main run, 11 in each further one.
       {{{4, 16}}, config(true), "0[0,14)+2:8 0[14,17)+1:6"},
-      // The noise of the trace makes it large enough to fold, which leaves the helpers with a narrower leaf.
+      // Only its noise makes this table large enough to fold.
       {{{0, 1}}, config(true), "0[0,2)+40:6"},
-      {{{1, 20, 2}}, config(true), "0[0,21)+20:7 h+20:6"},
+      // With blocks of two rows, further runs are mostly noise, and still the cut pays: 192 words against 224.
+      {{{1, 20, 2}},
+       config(true),
+       "0[0,12)+20:6 0[12,14)+6:4 0[14,16)+6:4 0[16,18)+6:4 0[18,20)+6:4 0[20,21)+6:4 h+5:4"},
       {{{0, 1}}, config(false), "largest polynomial has 0 variables, below one fold round of 2"},
       {{{63, 4}}, config(false), "largest polynomial has 63 variables at rate 2^-1, past the 64-bit codeword index"},
       {{{4, 4}},
@@ -91,12 +94,12 @@ TEST(FoldPool, ChoosesTheSmallestLayout) {
 
 TEST(FoldPool, WeighsEachUnitByItsSlotAndLevel) {
   // Table 0 gets a second unit in group 1, and one without a slot.
-  ExpansionTable first = expansion_of({6, 20, 2}, false);
+  ExpansionTable first = expansion_of({6, 20, 10}, false);
   first.unit_targets.push_back({UnitTargetKind::Group, 1});
   first.unit_targets.push_back({UnitTargetKind::Column, 1});
   const ExpansionTable second = expansion_of({3, 2}, false);
   const FoldPool pool = FoldPool::build({{{&first, 6}, {&second, 3}}}, config(false)).value();
-  ASSERT_EQ(describe(pool), "0[0,16)+0:10 1[0,2)+0:8 0[16,20)+0:8 h+0:8");
+  ASSERT_EQ(describe(pool), "0[0,16)+0:10 1[0,2)+0:8 0[16,20)+0:8 h+0:10");
   ASSERT_EQ(pool.max_log_width, 5U);
 
   test::Random random(1);
@@ -107,12 +110,12 @@ TEST(FoldPool, WeighsEachUnitByItsSlotAndLevel) {
   };
   const UnitWeights units = pool.unit_weights(0, x, rho).value();
   EXPECT_EQ(units.next_power, pow(x, 5));
-  ASSERT_EQ(units.weights.size(), 24U);
+  ASSERT_EQ(units.weights.size(), 32U);
   EXPECT_EQ(units.weights[1], weight(0, 4, 1));
   EXPECT_EQ(units.weights[18], weight(3, 2, 2));
-  EXPECT_EQ(units.weights[21], weight(4, 2, 1));
-  EXPECT_EQ(units.weights[22], weight(1, 4, 1));
-  EXPECT_EQ(units.weights[23], B256{});
+  EXPECT_EQ(units.weights[21], weight(4, 4, 1));
+  EXPECT_EQ(units.weights[30], weight(1, 4, 1));
+  EXPECT_EQ(units.weights[31], B256{});
   EXPECT_EQ(pool.unit_weights(1, x, rho)->weights[1], weight(2, 5, 1));
   EXPECT_EQ(pool.unit_weights(0, x, std::span(rho).first(4)).error().text(),
             "Protocol error (fold_pool): block challenge count does not match the pool");
@@ -123,17 +126,17 @@ TEST(FoldPool, WeighsEachUnitByItsSlotAndLevel) {
 }
 
 TEST(SourceSets, PutEveryUnitInItsSlotBehindIndependentNoise) {
-  const FoldPool pool = pool_of({{4, 16, 2}}, config(true)).value();
+  const FoldPool pool = pool_of({{4, 16, 6}}, config(true)).value();
   ASSERT_EQ(describe(pool), "0[0,14)+2:8 0[14,17)+1:6 h+1:7");
 
   test::Random random(2);
-  const std::vector<B128> cells = random.vector<B128>(18 * 16);
+  const std::vector<B128> cells = random.vector<B128>(22 * 16);
   ColumnTrace trace = ColumnTrace::empty(4).value();
   for (std::size_t column = 0; column < 16; ++column) {
     ASSERT_TRUE(trace.push_column(ColumnBuffer::of(ColumnType::B128, std::span(cells).subspan(16 * column, 16))));
   }
   const std::array<const ColumnTrace*, 1> traces{&trace};
-  const std::array planes{std::span(cells).last(2 * 16)};
+  const std::array planes{std::span(cells).last(6 * 16)};
   const std::array<Seed, 3> seeds{derive_labelled_seed({}, "a", 0), derive_labelled_seed({}, "a", 1),
                                   derive_labelled_seed({}, "a", 2)};
   std::vector<ColumnSourceSet> sets = split_trace_pieces(pool, traces, {&seeds[0], 1}).value();
@@ -146,8 +149,8 @@ TEST(SourceSets, PutEveryUnitInItsSlotBehindIndependentNoise) {
     sets[shape].read_b128(slot, 0, {&cell, 1});
     return cell;
   };
-  // The units are the 16 columns, a mask, the 2 helpers and their mask.
-  for (std::size_t column = 0; column < 18; ++column) {
+  // The units are the 16 columns, a mask, the 6 helpers and their mask.
+  for (std::size_t column = 0; column < 22; ++column) {
     const PlacedUnit unit = pool.tables[0].units[column < 16 ? column : column + 1].value();
     EXPECT_EQ(first_cell(unit.shape, unit.slot), cells[16 * column]) << column;
   }
