@@ -1,0 +1,69 @@
+#include "transcript/transcript.h"
+
+#include <gtest/gtest.h>
+
+#include "support/random.h"
+#include "support/vectors.h"
+
+namespace zorvek {
+namespace {
+
+std::vector<TowerB256> elements_of(std::span<const std::uint8_t> payload) {
+  std::vector<TowerB256> elements;
+  for (std::size_t at = 0; at < payload.size(); at += 32) elements.push_back(load_unaligned<TowerB256>(&payload[at]));
+  return elements;
+}
+
+TEST(Transcript, DrawsTheChallengesOfTheKnownProofs) {
+  for (const std::string_view proof : test::KNOWN_PROOFS) {
+    const auto lines = test::read_known_transcript(proof);
+    Transcript transcript(lines.at(0).payload);
+    for (const auto& [kind, label, payload] : std::span(lines).subspan(1)) {
+      if (kind == "absorb_bytes") {
+        transcript.absorb_bytes(label, payload);
+      } else if (kind == "absorb_u64") {
+        transcript.absorb_u64(label, load_unaligned<std::uint64_t>(payload.data()));
+      } else if (kind == "absorb_element") {
+        transcript.absorb_element(label, elements_of(payload).at(0));
+      } else if (kind == "absorb_elements") {
+        transcript.absorb_elements(label, elements_of(payload));
+      } else {
+        ASSERT_EQ(transcript.challenge(label), elements_of(payload).at(0)) << proof << ": " << label;
+      }
+    }
+    EXPECT_EQ(lines.back().kind, "challenge");
+  }
+}
+
+TEST(Transcript, PolynomialFormsGoThroughTowerCoordinates) {
+  const auto values = test::Random(1).vector<B256>(3);
+  Transcript converting("label");
+  Transcript plain = converting;
+  converting.absorb_element("one", values[0]);
+  converting.absorb_elements("all", values);
+  plain.absorb_element("one", to_tower(values[0]));
+  plain.absorb_elements("all", std::vector{to_tower(values[0]), to_tower(values[1]), to_tower(values[2])});
+  const auto drawn = converting.challenge_elements("r", 2);
+  EXPECT_EQ(to_tower(drawn.at(0)), plain.challenge("r"));
+  EXPECT_EQ(to_tower(drawn.at(1)), plain.challenge("r"));
+}
+
+TEST(Transcript, SamplesFourIndicesFromEachChallenge) {
+  for (const std::uint64_t bound : {1, 5, 1000003}) {
+    for (const auto& [count, draws] : {std::pair{0, 0}, {1, 1}, {4, 1}, {5, 2}, {11, 3}}) {
+      Transcript sampler("label");
+      Transcript plain = sampler;
+      std::vector<std::uint64_t> expected;
+      for (int draw = 0; draw < draws; ++draw) {
+        for (const std::uint64_t word : plain.challenge("query").words) expected.push_back(word % bound);
+      }
+      expected.resize(count);
+      EXPECT_NE(sampler.sample_indices("query", count, 0).error().as<TranscriptError::EmptyRange>(), nullptr);
+      EXPECT_EQ(sampler.sample_indices("query", count, bound).value(), expected);
+      EXPECT_EQ(sampler.challenge("next"), plain.challenge("next")) << count;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorvek
