@@ -14,7 +14,7 @@ foreach(schema IN LISTS schemas)
   cmake_path(GET schema STEM name)
   add_custom_command(
     OUTPUT ${generated}/${name}_generated.h
-    COMMAND ${FLATC} --cpp --scoped-enums --cpp-std c++17 -o ${generated} ${schema}
+    COMMAND ${FLATC} --cpp --scoped-enums --cpp-std c++17 --reflect-names -o ${generated} ${schema}
     DEPENDS ${schema})
   list(APPEND accessors ${generated}/${name}_generated.h)
 endforeach()
