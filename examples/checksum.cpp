@@ -31,9 +31,10 @@ std::uint8_t multiply(std::uint8_t a, std::uint8_t b) {
   return static_cast<std::uint8_t>(product);
 }
 
-// A bundle's elements are in tower coordinates. For GF(2^8), and for no wider field, these are the cell itself.
-wire::ElementBytes element(std::uint8_t value) {
-  const std::array<std::uint8_t, 32> bytes{value};
+// The value of a B8 cell as a bundle wants it, in tower coordinates: there x is the byte 0x1B, which is x^8.
+wire::ElementBytes element(std::uint8_t cell) {
+  std::array<std::uint8_t, 32> bytes{cell};
+  for (int i = 0; i < 3; ++i) bytes[0] = multiply(bytes[0], bytes[0]);
   return wire::ElementBytes(bytes);
 }
 

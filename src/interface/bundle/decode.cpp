@@ -47,7 +47,7 @@ Result<void> check_trace(const wire::Trace& trace) {
     const ColumnType type = ZORVEK_TRY(decode_column_type(column->col_type()));
     if (column->data() == nullptr) return wire_error("missing column data");
     const std::span cells(column->data()->data(), column->data()->size());
-    if (cells.size() != saturating_mul(trace.num_rows(), element_width(type))) {
+    if (cells.size() != saturating_mul(trace.num_rows(), element_size(type))) {
       return wire_error("column byte length mismatch");
     }
     if (type == ColumnType::Bit && std::ranges::any_of(cells, [](std::uint8_t cell) { return cell > 1; })) {

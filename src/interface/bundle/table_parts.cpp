@@ -206,8 +206,8 @@ std::vector<TowerB256> decode_elements(const WireElements* elements) {
 }
 
 Result<ColumnType> decode_column_type(wire::ColumnType type) {
-  if (type > wire::ColumnType::MAX) return wire_error("unknown ColumnType");
-  return static_cast<ColumnType>(type);
+  if (const auto known = column_type_from_code(std::to_underlying(type))) return *known;
+  return wire_error("unknown ColumnType");
 }
 
 Result<std::vector<ColumnType>> decode_column_types(const flatbuffers::Vector<wire::ColumnType>* types) {

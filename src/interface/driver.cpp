@@ -1,0 +1,28 @@
+#include "interface/driver.h"
+
+#include "interface/bundle/decode.h"
+#include "interface/label_cache.h"
+#include "interface/witness.h"
+#include "prover/prove_program.h"
+
+namespace zorvek {
+
+CallResult<ProofBuffer> prove_bundle(const ProveRequest& request, const Seed& hedged_seed, const PoolSource& pool) {
+  const Result<DecodedBundle> bundle = decode_bundle(request.bundle);
+  if (!bundle) return refuse(ZORVEK_STATUS_INVALID_BUNDLE, bundle.error().text());
+  const Program& program = bundle->program;
+
+  const auto label = ZORVEK_TRY(TranscriptLabelCache::process_wide().intern(request.transcript_label));
+  const ColumnTrace main_trace = ZORVEK_TRY(borrow_trace(request.main_witness, program.num_rows));
+  const std::vector<ColumnTrace> chiplet_traces = ZORVEK_TRY(borrow_chiplet_traces(request.chiplet_witnesses));
+
+  const Result<ProofRecord> proof = pool().run([&] {
+    return prove_program(program, program.instance(), {main_trace, chiplet_traces}, Transcript(label), bundle->config,
+                         hedged_seed, request.cancel);
+  });
+  if (proof) return encode_proof(*proof);
+  return refuse(is_cancellation(proof.error()) ? ZORVEK_STATUS_CANCELLED : ZORVEK_STATUS_PROVER_ERROR,
+                proof.error().text());
+}
+
+}  // namespace zorvek

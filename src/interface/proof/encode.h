@@ -1,0 +1,29 @@
+// From a proof record to the bytes of schema/proof.fbs. The encoder copies: it neither checks nor converts a value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "prover/proof_record.h"
+
+namespace zorvek {
+
+inline constexpr std::uint32_t PROOF_WIRE_VERSION = 9;
+
+// FlatBuffers has signed 32-bit offsets.
+inline constexpr std::size_t MAX_PROOF_BYTES = std::size_t{1} << 31;
+
+// An allocation of exactly the proof's size, ready to pass to the host.
+struct ProofBuffer {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size = 0;
+
+  std::span<const std::uint8_t> bytes() const { return {data.get(), size}; }
+};
+
+// Throws std::length_error rather than let the buffer reach max_bytes.
+ProofBuffer encode_proof(const ProofRecord& proof, std::size_t max_bytes = MAX_PROOF_BYTES);
+
+}  // namespace zorvek
