@@ -73,7 +73,7 @@ std::vector<std::vector<std::uint8_t>> KnownAnswer::payloads(std::string_view la
 }
 
 KnownAnswer load_known_answer(std::string_view name, bool zero_knowledge) {
-  const std::string folder = fill("{}/{}/", ZORVEK_VECTORS_DIR, name);
+  const std::string folder = ZORVEK_VECTORS_DIR "/" + std::string(name) + "/";
   const std::string stem = folder + (zero_knowledge ? "zk" : "plain");
   return {read_bytes(stem + ".bundle"), read_witness(folder + "witness.txt"), read_bytes(stem + ".proof"),
           read_lines(stem + ".transcript")};
