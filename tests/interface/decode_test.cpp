@@ -47,9 +47,8 @@ Program everything() {
                                 .reuse_pass_through(1, 2)
                                 .reuse_expand_bits(4, 1)
                                 .build();
-  table.constraint_ast.nodes = {CellNode{7, true}, ConstNode{WIDE},    AddNode{1, 0},
-                                MulNode{2, 1},     SumNode{{3, 0, 2}}, ScaleNode{4, WIDE},
-                                SumNode{}};
+  table.constraint_ast.nodes = {CellNode{7, true},  ConstNode{WIDE},    AddNode{1, 0}, MulNode{2, 1},
+                                SumNode{{3, 0, 2}}, ScaleNode{4, WIDE}, SumNode{}};
   table.constraint_ast.roots = {5, 3};
   table.constraint_ast.labels = {"shared", "", "a third"};
   table.boundary_constraints = {{PublicInputTarget{3}, 4, pow2(35)}, {ConstantTarget{WIDE}, 6, 7}};
@@ -64,9 +63,12 @@ Program everything() {
                          {SparseShape{}, 18},
                          {CustomShape{{1}}, 19},  // with it, the two empty lists of rows lie differently
                          {SparseShape{}, 20}};
-  const std::vector<Source> sources = {{ColumnKey{1}, "a"},          {ColumnsKey{{2, 3}}, "b"},
-                                       {RowIndexLeBytesKey{4}, "c"}, {RowIndexByteKey{5}, ""},
-                                       {ConstantKey{6, 7}, "e"},     {PhaseColumnKey{8}, "f"},
+  const std::vector<Source> sources = {{ColumnKey{1}, "a"},
+                                       {ColumnsKey{{2, 3}}, "b"},
+                                       {RowIndexLeBytesKey{4}, "c"},
+                                       {RowIndexByteKey{5}, ""},
+                                       {ConstantKey{6, 7}, "e"},
+                                       {PhaseColumnKey{8}, "f"},
                                        {EmitRankKey{EmitSide::Response}, "g"}};
   table.permutation_checks = {{"paired", {.selector = 0, .recv_selector = 9, .sources = sources}},
                               {"waived", {.clock_waiver = "see the constraint that makes the rows unique"}},
@@ -124,8 +126,9 @@ TEST(DecodeBundle, ReadsAnotherWritersBundle) {
   EXPECT_EQ(program.num_rows, 32U);
   EXPECT_TRUE(program.main.constraint_ast.nodes.at(4) == AstNode(AddNode{2, 3}));
   EXPECT_TRUE(program.main.fixed_columns.at(1) == (FixedColumn{CadenceShape{{TowerB256{}, ONE}, 2, 8, 0}, 7}));
-  EXPECT_TRUE(program.chiplet_defs.at(0).permutation_checks.at(1) ==
-              (PermutationCheck{"note", {.selector = 3, .sources = {{ColumnKey{2}, "key_0"}}, .kind = BusKind::Lookup}}));
+  EXPECT_TRUE(
+      program.chiplet_defs.at(0).permutation_checks.at(1) ==
+      (PermutationCheck{"note", {.selector = 3, .sources = {{ColumnKey{2}, "key_0"}}, .kind = BusKind::Lookup}}));
 }
 
 TEST(DecodeBundle, FillsInAbsentFields) {

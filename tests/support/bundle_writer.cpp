@@ -109,19 +109,20 @@ class BundleWriter {
   Offset<wire::AstNode> write(const AstNode& node) {
     using enum wire::AstNodeTag;
     return std::visit(
-        Overloaded{
-            [&](const CellNode& n) { return wire::CreateAstNode(fbb_, Cell, u32(n.col_index), n.next_row); },
-            [&](const ConstNode& n) {
-              const auto value = element(n.value);
-              return wire::CreateAstNode(fbb_, Const, 0, false, &value);
-            },
-            [&](const AddNode& n) { return wire::CreateAstNode(fbb_, Add, 0, false, nullptr, n.left, n.right); },
-            [&](const MulNode& n) { return wire::CreateAstNode(fbb_, Mul, 0, false, nullptr, n.left, n.right); },
-            [&](const SumNode& n) { return wire::CreateAstNodeDirect(fbb_, Sum, 0, false, nullptr, 0, 0, &n.children); },
-            [&](const ScaleNode& n) {
-              const auto scalar = element(n.scalar);
-              return wire::CreateAstNode(fbb_, Scale, 0, false, nullptr, n.child, 0, 0, &scalar);
-            }},
+        Overloaded{[&](const CellNode& n) { return wire::CreateAstNode(fbb_, Cell, u32(n.col_index), n.next_row); },
+                   [&](const ConstNode& n) {
+                     const auto value = element(n.value);
+                     return wire::CreateAstNode(fbb_, Const, 0, false, &value);
+                   },
+                   [&](const AddNode& n) { return wire::CreateAstNode(fbb_, Add, 0, false, nullptr, n.left, n.right); },
+                   [&](const MulNode& n) { return wire::CreateAstNode(fbb_, Mul, 0, false, nullptr, n.left, n.right); },
+                   [&](const SumNode& n) {
+                     return wire::CreateAstNodeDirect(fbb_, Sum, 0, false, nullptr, 0, 0, &n.children);
+                   },
+                   [&](const ScaleNode& n) {
+                     const auto scalar = element(n.scalar);
+                     return wire::CreateAstNode(fbb_, Scale, 0, false, nullptr, n.child, 0, 0, &scalar);
+                   }},
         node);
   }
 
@@ -153,51 +154,52 @@ class BundleWriter {
       return fixed;
     };
     return std::visit(
-        Overloaded{[&](const FirstRowShape&) { return open(); }, [&](const LastRowShape&) { return open(); },
-                   [&](const CustomShape& shape) {
-                     const auto bits = fbb_.CreateVector(shape.custom_bits);
-                     auto fixed = open();
-                     fixed.add_custom_bits(bits);
-                     return fixed;
-                   },
-                   [&](const PeriodicShape& shape) {
-                     const auto values = elements(shape.values);
-                     auto fixed = open();
-                     fixed.add_period(u32(shape.period));
-                     fixed.add_values(values);
-                     return fixed;
-                   },
-                   [&](const SparseShape& shape) {
-                     fbb_.Align(8);  // the builder does not align an empty vector
-                     const auto rows = fbb_.CreateVector(convert_each(shape.entries, [](auto& e) { return e.row; }));
-                     const auto values = elements(convert_each(shape.entries, [](auto& e) { return e.value; }));
-                     auto fixed = open();
-                     fixed.add_sparse_rows(rows);
-                     fixed.add_sparse_values(values);
-                     return fixed;
-                   },
-                   [&](const DenseShape& shape) {
-                     const auto values = elements(shape.values);
-                     auto fixed = open();
-                     fixed.add_values(values);
-                     return fixed;
-                   },
-                   [&](const CadenceShape& shape) {
-                     const auto values = elements(shape.values);
-                     auto fixed = open();
-                     fixed.add_stride(shape.stride);
-                     fixed.add_count(shape.count);
-                     fixed.add_origin(shape.origin);
-                     fixed.add_values(values);
-                     return fixed;
-                   },
-                   [&](const SegmentsShape& shape) {
-                     const auto segments = list(shape.segments);
-                     auto fixed = open();
-                     fixed.add_segments(segments);
-                     return fixed;
-                   }},
-        column.shape)
+               Overloaded{[&](const FirstRowShape&) { return open(); }, [&](const LastRowShape&) { return open(); },
+                          [&](const CustomShape& shape) {
+                            const auto bits = fbb_.CreateVector(shape.custom_bits);
+                            auto fixed = open();
+                            fixed.add_custom_bits(bits);
+                            return fixed;
+                          },
+                          [&](const PeriodicShape& shape) {
+                            const auto values = elements(shape.values);
+                            auto fixed = open();
+                            fixed.add_period(u32(shape.period));
+                            fixed.add_values(values);
+                            return fixed;
+                          },
+                          [&](const SparseShape& shape) {
+                            fbb_.Align(8);  // the builder does not align an empty vector
+                            const auto rows =
+                                fbb_.CreateVector(convert_each(shape.entries, [](auto& e) { return e.row; }));
+                            const auto values = elements(convert_each(shape.entries, [](auto& e) { return e.value; }));
+                            auto fixed = open();
+                            fixed.add_sparse_rows(rows);
+                            fixed.add_sparse_values(values);
+                            return fixed;
+                          },
+                          [&](const DenseShape& shape) {
+                            const auto values = elements(shape.values);
+                            auto fixed = open();
+                            fixed.add_values(values);
+                            return fixed;
+                          },
+                          [&](const CadenceShape& shape) {
+                            const auto values = elements(shape.values);
+                            auto fixed = open();
+                            fixed.add_stride(shape.stride);
+                            fixed.add_count(shape.count);
+                            fixed.add_origin(shape.origin);
+                            fixed.add_values(values);
+                            return fixed;
+                          },
+                          [&](const SegmentsShape& shape) {
+                            const auto segments = list(shape.segments);
+                            auto fixed = open();
+                            fixed.add_segments(segments);
+                            return fixed;
+                          }},
+               column.shape)
         .Finish();
   }
 

@@ -3,24 +3,18 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/proof_difference.h"
 #include "support/statement.h"
+#include "support/vectors.h"
 
 namespace zorvek::test {
 
 inline constexpr std::array<std::string_view, 4> KNOWN_ANSWER_NAMES{"fibonacci", "packed_bits", "two_tables",
                                                                     "ordered_bus"};
 inline constexpr std::string_view KNOWN_ANSWER_LABEL = "measure";
-
-struct TranscriptLine {
-  std::string kind;  // "absorb_bytes", "absorb_u64", "absorb_elements", "challenge", ...
-  std::string label;
-  std::vector<std::uint8_t> payload;  // without length word or padding
-};
 
 struct KnownAnswer {
   std::vector<std::uint8_t> bundle;

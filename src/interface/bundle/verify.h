@@ -14,8 +14,8 @@ inline constexpr std::size_t VERIFIER_MAX_APPARENT_SIZE = std::size_t{1} << 31;
 
 // Objects may be shared, so a small buffer can describe a huge program. The limits count an object once a reference.
 struct VerifierOptions {
-  std::size_t max_depth = VERIFIER_MAX_DEPTH;    // the root table has depth 1
-  std::size_t max_tables = VERIFIER_MAX_TABLES;  // tables visited
+  std::size_t max_depth = VERIFIER_MAX_DEPTH;                  // the root table has depth 1
+  std::size_t max_tables = VERIFIER_MAX_TABLES;                // tables visited
   std::size_t max_apparent_size = VERIFIER_MAX_APPARENT_SIZE;  // the sum of all ranges tested
 };
 
