@@ -1,0 +1,199 @@
+#include "sumcheck/lowering.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "base/overloaded.h"
+#include "sumcheck/sumcheck_state.h"
+#include "support/dense_sources.h"
+
+namespace zorvek {
+namespace {
+
+// A table of two rows and the columns a, b, c, d, then e, which is pinned to the first row.
+class LoweringTest : public testing::Test {
+ protected:
+  LoweringTest() {
+    for (const ColumnType type : {ColumnType::B128, ColumnType::B64, ColumnType::B32, ColumnType::B16}) {
+      columns.emplace_back(PolyVariant::Column{.cells = make.cells(type)});
+    }
+    columns.push_back(PolyVariant::row_indicator(0, 1));
+  }
+
+  Result<LoweredConstraints> lower(const ConstraintAst& ast, CancelFlag cancel = {}) const {
+    return lower_table_constraints(ast, columns, point, alpha, cancel);
+  }
+
+  // sum_i alpha^i C_i(row) eq(r, row), straight from the tree.
+  B256 tree_value(const ConstraintAst& ast, std::size_t row) const {
+    std::vector<B256> v;
+    for (const AstNode& node : ast.nodes) {
+      B256 sum = B256::zero();
+      for_each_child(node, [&](NodeId child) { sum += v[child]; });
+      v.push_back(std::visit(
+          Overloaded{[&](const CellNode& n) { return columns[n.col_index].value_at(n.next_row ? 1 - row : row); },
+                     [&](const ConstNode& n) { return from_tower(n.value); },
+                     [&](const MulNode& n) { return v[n.left] * v[n.right]; },
+                     [&](const ScaleNode& n) { return from_tower(n.scalar) * sum; }, [&](const auto&) { return sum; }},
+          node));
+    }
+    B256 value = B256::zero();
+    for (std::size_t i = ast.roots.size(); i-- > 0;) value = value * alpha + v[ast.roots[i]];
+    return value * (row == 1 ? point[0] : B256::one() + point[0]);
+  }
+
+  void expect_same_polynomial(const ConstraintAst& ast, const LoweredConstraints& lowered) const {
+    const test::DenseSources dense(lowered.sources, 1);
+    for (const std::size_t row : {0, 1})
+      EXPECT_EQ(composite_value(lowered.terms, dense.rows[row]), tree_value(ast, row));
+    EXPECT_LE(lowered.degree(), ast.max_degree() + 1);
+  }
+
+  // The sources after the equality indicator, then the factors of each constraint's terms.
+  static std::string describe(const LoweredConstraints& lowered) {
+    const auto list = [](std::span<const SourceIndex> indices) {
+      std::string text = "(";
+      for (const SourceIndex index : indices) text += std::to_string(index);
+      return text + ")";
+    };
+    std::vector<std::string> names(lowered.sources.size());
+    for (std::size_t column = 0; column < 5; ++column) {
+      if (const auto now = lowered.leaf_index.find(column, false)) names[*now] = "abcde"[column];
+      if (const auto next = lowered.leaf_index.find(column, true)) names[*next] = "ABCDE"[column];
+    }
+    std::string text;
+    for (std::size_t s = 1; s < names.size(); ++s) {
+      const auto* linear = std::get_if<LinearSource>(&lowered.sources[s]);
+      text += linear != nullptr ? list(linear->indices) : names[s];
+    }
+    for (const ConstraintRange& range : lowered.constraints) {
+      text += " | ";
+      for (std::size_t t = range.first_term; t < range.end_term; ++t) text += list(lowered.terms[t].factors);
+    }
+    return text;
+  }
+
+  test::Random random{1};
+  test::RandomSources make{1, random};
+  std::vector<PolyVariant> columns;
+  std::vector<B256> point = random.vector<B256>(1);
+  B256 alpha = random.b256();
+};
+
+TEST_F(LoweringTest, SourcesAndTermsComeInTheOrderOfTheWalk) {
+  constexpr NodeId A = 0;
+  constexpr NodeId B = 1;
+  constexpr NodeId C = 2;
+  constexpr NodeId D = 3;
+  using Roots = std::vector<NodeId>;
+  const std::pair<std::function<Roots(ConstraintAst&)>, const char*> cases[] = {
+      {[](auto&) { return Roots{}; }, ""},
+      {[](auto& t) { return Roots{B, t.cell(1, true), t.constant(7), B}; }, "bB | (10) | (20) | (0) | (10)"},
+      {[](auto& t) { return Roots{t.mul(t.add(A, B), t.add(C, D))}; }, "abcd(12)(34) | (560)"},
+      {[](auto& t) { return Roots{t.mul(t.add(A, t.constant(1)), t.add(B, C))}; }, "abc(23) | (40)(140)"},
+      {[](auto& t) { return Roots{t.mul(t.sum({t.mul(A, B), C, D}), A)}; }, "abcd(34) | (510)(1210)"},
+      // A shared linear sum is one source, and a copy of it when a product or a root meets it first.
+      {[](auto& t) { return Roots(2, t.add(A, B)); }, "ab(12)(3) | (40) | (40)"},
+      {[](auto& t) { return Roots(2, t.sum(Roots(2, t.add(A, B)))); }, "ab(12)(33)(4) | (50) | (50)"},
+      // The attempt to read a shared sum as linear passes over a product in an Add, but stops at it in a Sum.
+      {[](auto& t) { return Roots(2, t.add(t.mul(A, B), C)); }, "cab | (230)(10) | (230)(10)"},
+      {[](auto& t) { return Roots(2, t.sum({t.mul(A, B), C})); }, "abc | (120)(30) | (120)(30)"},
+      // An empty sum is the constant zero, also when shared: as a source it would raise the degree.
+      {[](auto& t) { return Roots(2, t.sum({})); }, " | (0) | (0)"},
+  };
+  for (const auto& [build, expected] : cases) {
+    ConstraintAst ast;
+    for (std::size_t column = 0; column < 4; ++column) ast.cell(column);
+    ast.roots = build(ast);
+    const LoweredConstraints lowered = lower(ast).value();
+    EXPECT_EQ(describe(lowered), expected);
+    expect_same_polynomial(ast, lowered);
+  }
+}
+
+TEST_F(LoweringTest, RandomTreesKeepTheirValueAndDegreeBound) {
+  for (int trial = 0; trial < 300; ++trial) {
+    ConstraintAst ast;
+    ast.cell(4);
+    const auto any = [&] { return static_cast<NodeId>(random.below(ast.nodes.size())); };
+    const std::function<void()> steps[] = {
+        [&] { ast.cell(random.below(4), random.next<bool>()); },
+        [&] { ast.cell(random.below(4)); },
+        [&] { ast.constant(random.next<TowerB256>()); },
+        [&] { ast.add(any(), any()); },
+        [&] { ast.mul(any(), any()); },
+        [&] { ast.scale(any(), random.next<TowerB256>()); },
+        [&] {
+          std::vector<NodeId> children(random.below(4));
+          for (NodeId& child : children) child = any();
+          ast.sum(children);
+        },
+    };
+    for (int i = 0; i < 20; ++i) steps[random.below(std::size(steps))]();
+    for (int i = 0; i < 5; ++i) ast.add_root(any());
+    expect_same_polynomial(ast, lower(ast).value());
+  }
+}
+
+TEST_F(LoweringTest, LongChainsNeedNeitherStackNorQuadraticTime) {
+  for (const bool linear : {true, false}) {
+    ConstraintAst ast;
+    NodeId chain = linear ? ast.cell(0) : ast.mul(ast.cell(0), ast.cell(1));
+    for (std::size_t i = 0; i < 50'000; ++i) {
+      ast.scale(chain, 2);  // unreachable, but it makes every link a shared node
+      chain = ast.add(chain, ast.cell(i % 3));
+    }
+    ast.add_root(chain);
+    ast.add_root(chain);
+    expect_same_polynomial(ast, lower(ast).value());
+  }
+}
+
+TEST_F(LoweringTest, NestedSharedSumsAreEachEvaluatedOnce) {
+  ConstraintAst ast;
+  NodeId sum = ast.cell(0);
+  for (int depth = 0; depth < 64; ++depth) sum = ast.sum({sum, ast.scale(sum, 3), ast.cell(1)});
+  ast.add_root(ast.mul(sum, sum));
+  const LoweredConstraints lowered = lower(ast).value();
+  expect_same_polynomial(ast, lowered);
+
+  const B256 x = round_points()[2];
+  const B256 expected =
+      test::DenseSources(lowered.sources, 1).folded_sum(lowered.terms, std::array{B256::one() + x, x});
+  EXPECT_EQ(SumcheckState(lowered, 3).round_values(B256::zero())[2], expected);
+}
+
+TEST_F(LoweringTest, TheHeightComesFromThePointEvenWhenColumnZeroIsPinned) {
+  std::swap(columns[0], columns[4]);
+  EXPECT_EQ(lower({}).value().num_vars, 1U);
+}
+
+TEST_F(LoweringTest, RefusesTheNextRowOfAnIndicator) {
+  ConstraintAst ast;
+  ast.add_root(ast.cell(4, true));
+  EXPECT_EQ(lower(ast).error().text(), "Protocol error (air): unsupported shift variant");
+}
+
+TEST_F(LoweringTest, AnExplodingExpansionCanBeCancelled) {
+  ConstraintAst ast;
+  NodeId node = ast.constant(1);
+  for (int depth = 0; depth < 60; ++depth) node = ast.add(node, node);
+  ast.add_root(node);
+
+  std::atomic<std::uint8_t> flag = 0;
+  std::thread host([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    flag = 1;
+  });
+  const auto result = lower(ast, CancelFlag(&flag));
+  host.join();
+  EXPECT_TRUE(is_cancellation(result.error()));
+}
+
+}  // namespace
+}  // namespace zorvek
