@@ -11,11 +11,11 @@ namespace zorvek {
 inline constexpr std::size_t MAX_WORKERS = 65535;
 
 // `setting` is the value of `ZORVEK_THREADS` (empty when unset) and p = `processors` (0 when unknown):
-///
+//
 //   a positive decimal u64, perhaps after a "+"   that number
 //   such a number that is 0                       p
 //   anything else                                 the largest power of two below p, which leaves the host a processor
-///
+//
 // The result is at least 1 and at most `MAX_WORKERS`.
 std::size_t pool_size(std::string_view setting, std::size_t processors);
 

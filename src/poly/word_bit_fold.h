@@ -21,11 +21,11 @@
 
 namespace zorvek {
 
-/// Bit i of plane b is tower bit b of word first_row + i. Rows wrap around the column, whose length is a power of two;
-/// the planes beyond the width of a word are zero.
+// Bit i of plane b is tower bit b of word first_row + i. Rows wrap around the column, whose length is a power of two;
+// the planes beyond the width of a word are zero.
 std::array<std::uint64_t, 64> read_bit_planes(const ColumnBuffer& words, std::size_t first_row);
 
-/// The sources that read bits of one word column at one row offset. Several may read the same bit.
+// The sources that read bits of one word column at one row offset. Several may read the same bit.
 struct WordGroup {
   struct Member {
     SourceIndex source;
@@ -37,16 +37,16 @@ struct WordGroup {
   std::vector<Member> members;
 };
 
-/// The sources of kind `WordBit`, by column and row offset.
+// The sources of kind `WordBit`, by column and row offset.
 std::vector<WordGroup> group_word_bits(std::span<const LoweredSource> sources);
 
 class WordBitFold {
  public:
-  /// 2^k weights.
+  // 2^k weights.
   explicit WordBitFold(std::span<const B256> weights);
 
-  /// Sets `cell(member, i)`, a `B256&`, to the folded row first_row + i of each member (by its place in the group), for
-  /// i < rows.
+  // Sets `cell(member, i)`, a `B256&`, to the folded row first_row + i of each member (by its place in the group), for
+  // i < rows.
   template <class Cell>
   void fold(const WordGroup& group, std::size_t first_row, std::size_t rows, Cell&& cell) const {
     const std::size_t first_word = first_row * window_ + (group.next_row ? 1 : 0);

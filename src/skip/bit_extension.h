@@ -14,23 +14,23 @@
 
 namespace zorvek {
 
-/// A bit column over one block: bit r (of the low word first) is row r. Bits past the block mean nothing.
+// A bit column over one block: bit r (of the low word first) is row r. Bits past the block mean nothing.
 using BlockMask = V128;
 
-/// F is B8 or B16. Immutable, so one serves all workers.
+// F is B8 or B16. Immutable, so one serves all workers.
 template <class F>
 class BitExtension {
  public:
-  /// The smallest block fills one vector of B8.
+  // The smallest block fills one vector of B8.
   static constexpr std::size_t MIN_K = 4;
 
-  /// Whether the coset's points, and so the values on it, lie in F.
+  // Whether the coset's points, and so the values on it, lie in F.
   static constexpr bool holds(std::size_t k, std::size_t coset) { return (coset << k) >> F::BITS == 0; }
 
-  /// Needs MIN_K <= k <= SkipPlan::MAX_K and `holds(k, coset)`. Coset 0 gives the bits themselves.
+  // Needs MIN_K <= k <= SkipPlan::MAX_K and `holds(k, coset)`. Coset 0 gives the bits themselves.
   BitExtension(std::size_t k, std::size_t coset);
 
-  /// out[v] = f(p(coset 2^k + v)) for v < 2^k, where f interpolates the rows.
+  // out[v] = f(p(coset 2^k + v)) for v < 2^k, where f interpolates the rows.
   void extend(BlockMask rows, std::span<F> out) const;
 
  private:

@@ -16,7 +16,7 @@
 
 namespace zorvek {
 
-/// The bit extensions of a plan, by coset; in B8 for the cosets that it holds.
+// The bit extensions of a plan, by coset; in B8 for the cosets that it holds.
 struct CosetTables {
   explicit CosetTables(const SkipPlan& plan);
 
@@ -24,10 +24,10 @@ struct CosetTables {
   std::vector<BitExtension<B16>> wide;
 };
 
-/// Sources of width 1.
+// Sources of width 1.
 class BitSources {
  public:
-  /// `indices` ascends, and with a linear source it has its children.
+  // `indices` ascends, and with a linear source it has its children.
   BitSources(const SkipWorkPlan& work, std::vector<SourceIndex> indices);
 
   std::size_t slot_of(SourceIndex source) const;
@@ -51,22 +51,22 @@ class BitSources {
   SecretVector<BlockMask> masks_;
 };
 
-/// F is one of B8 ... B256, and at least as wide as the sources.
+// F is one of B8 ... B256, and at least as wide as the sources.
 template <class F>
 class BlockSources {
  public:
-  /// `factors` are the sources whose values are wanted, in any order and with repeats.
+  // `factors` are the sources whose values are wanted, in any order and with repeats.
   BlockSources(const SkipWorkPlan& work, const CosetTables& tables, std::vector<SourceIndex> factors);
 
   std::size_t slot_of(SourceIndex factor) const;
 
-  /// Reads the rows of a block.
+  // Reads the rows of a block.
   void load(std::size_t block);
 
-  /// Evaluates a factor on a coset that lies in F. After a `load`, a factor's cosets must come in rising order.
+  // Evaluates a factor on a coset that lies in F. After a `load`, a factor's cosets must come in rising order.
   void extend(std::size_t slot, std::size_t coset);
 
-  /// The 2^k values of the factor's last `extend`, at an address that never changes.
+  // The 2^k values of the factor's last `extend`, at an address that never changes.
   const F* values(std::size_t slot) const { return &values_[slot << work_.plan.k]; }
 
  private:

@@ -11,8 +11,8 @@
 
 namespace zorvek {
 
-/// An evaluator that works in the field of `width` bits and adds, for each of the tasks' targets, the values of its
-/// groups on that coset at that offset of the output. `work` and `tables` must outlive it.
+// An evaluator that works in the field of `width` bits and adds, for each of the tasks' targets, the values of its
+// groups on that coset at that offset of the output. `work` and `tables` must outlive it.
 std::unique_ptr<SkipBlockEvaluator> make_lane_evaluator(std::size_t width, const SkipTasks& tasks,
                                                         const SkipWorkPlan& work, const CosetTables& tables);
 

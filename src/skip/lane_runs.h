@@ -22,7 +22,7 @@ struct LaneRuns {
     for (std::size_t i = 0; i < out.size(); i += LANES) store_unaligned(&out[i], word(a + i) * word(b + i));
   }
 
-  /// out += coefficient * a.
+  // out += coefficient * a.
   static void add_scaled(std::span<F> out, const F& coefficient, const F* a) {
     if (coefficient == F::one()) return add(out, a);
     const Multiplier multiplier(coefficient);
@@ -31,7 +31,7 @@ struct LaneRuns {
     }
   }
 
-  /// A value that is known to lie in F.
+  // A value that is known to lie in F.
   static F narrow(const B256& value) {
     if constexpr (std::same_as<F, B256>) {
       return value;

@@ -20,18 +20,18 @@ namespace zorvek {
 
 class SkipDomain {
  public:
-  /// Fails unless 1 <= k <= MAX_K and the domain fits the plan's lane field, as it does for every plan with a skip from
-  /// `SkipPlan::choose`.
+  // Fails unless 1 <= k <= MAX_K and the domain fits the plan's lane field, as it does for every plan with a skip from
+  // `SkipPlan::choose`.
   static Result<SkipDomain> create(const SkipPlan& plan);
 
   const SkipPlan& plan() const { return plan_; }
 
-  /// p(0), ..., p(m 2^k - 1).
+  // p(0), ..., p(m 2^k - 1).
   std::span<const B256> points() const { return points_; }
 
-  /// `values` holds whole cosets, from coset 0 on, and at most m of them. Takes the first `known_cosets` (at least 1)
-  /// as the values of a polynomial of degree below known_cosets * 2^k and fills the other cosets with its values.
-  /// Allocates nothing.
+  // `values` holds whole cosets, from coset 0 on, and at most m of them. Takes the first `known_cosets` (at least 1)
+  // as the values of a polynomial of degree below known_cosets * 2^k and fills the other cosets with its values.
+  // Allocates nothing.
   void extend(std::span<B256> values, std::size_t known_cosets) const;
 
  private:

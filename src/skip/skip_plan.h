@@ -10,30 +10,30 @@ namespace zorvek {
 
 struct TableShape;
 
-/// The lane field that holds the skip domain.
+// The lane field that holds the skip domain.
 enum class SkipLane : std::uint8_t { B8, B16 };
 
 struct SkipPlan {
-  /// No plan folds more variables than this: a block has at most 128 rows.
+  // No plan folds more variables than this: a block has at most 128 rows.
   static constexpr std::size_t MAX_K = 7;
 
-  std::size_t k = 0;  ///< variables folded into the skip round; 0 (with m = 0) for no skip
-  std::size_t m = 0;  ///< cosets of the domain: the degree bound of the table's zerocheck
+  std::size_t k = 0;  // variables folded into the skip round; 0 (with m = 0) for no skip
+  std::size_t m = 0;  // cosets of the domain: the degree bound of the table's zerocheck
   SkipLane lane = SkipLane::B8;
 
   static SkipPlan choose(const TableShape& shape);
   static SkipPlan choose(std::size_t num_vars, std::size_t m, bool needs_wide_lanes);
 
   bool skips() const { return k != 0; }
-  /// The rows of a block, and the points of a coset.
+  // The rows of a block, and the points of a coset.
   std::size_t block_size() const { return std::size_t{1} << k; }
-  /// The points of the domain, and the values of the skip round; 0 for no skip.
+  // The points of the domain, and the values of the skip round; 0 for no skip.
   std::size_t domain_size() const { return m << k; }
 
   friend bool operator==(const SkipPlan&, const SkipPlan&) = default;
 };
 
-/// How many values of the one-time pad the proof of a table of this shape takes.
+// How many values of the one-time pad the proof of a table of this shape takes.
 std::size_t masked_scalar_count(const TableShape& shape);
 
 }  // namespace zorvek

@@ -19,19 +19,19 @@
 
 namespace zorvek {
 
-/// A kernel's offer to evaluate the terms [first_term, end_term): whole constraints, and none that another offer
-/// covers. A null evaluator, or one that does not match, is passed over.
+// A kernel's offer to evaluate the terms [first_term, end_term): whole constraints, and none that another offer
+// covers. A null evaluator, or one that does not match, is passed over.
 struct SkipKernel {
   const SkipRoundEvaluator* evaluator = nullptr;
   std::size_t first_term = 0;
   std::size_t end_term = 0;
 };
 
-/// R(p(0)), ..., R(p(m 2^k - 1)), in polynomial form. No term may have more than m factors.
-///
-/// The witness is taken on trust: each constraint, and the sum of the terms that have the equality factor but belong
-/// to no constraint (those of LogUp), is assumed to vanish on every row. Otherwise the result is not R, and the proof
-/// does not verify. Runs on the caller's worker pool and polls `cancel` once a block.
+// R(p(0)), ..., R(p(m 2^k - 1)), in polynomial form. No term may have more than m factors.
+//
+// The witness is taken on trust: each constraint, and the sum of the terms that have the equality factor but belong
+// to no constraint (those of LogUp), is assumed to vanish on every row. Otherwise the result is not R, and the proof
+// does not verify. Runs on the caller's worker pool and polls `cancel` once a block.
 Result<std::vector<B256>> prove_skip_rounds(const LoweredConstraints& lowered, const SkipDomain& domain,
                                             std::span<const SkipKernel> kernels, CancelFlag cancel);
 

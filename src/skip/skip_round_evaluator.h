@@ -29,41 +29,41 @@
 
 namespace zorvek {
 
-/// Where the values of one degree lie in a block's output.
+// Where the values of one degree lie in a block's output.
 struct SkipValueRegion {
   std::size_t start;
   std::size_t size;
 };
 
-/// The region of degree b, 1 <= b <= m: (b - 1) 2^k values. The regions follow one another by rising degree.
+// The region of degree b, 1 <= b <= m: (b - 1) 2^k values. The regions follow one another by rising degree.
 inline SkipValueRegion skip_value_region(const SkipPlan& plan, std::size_t degree) {
   return {.start = ((degree - 1) * (degree - 2) / 2) << plan.k, .size = (degree - 1) << plan.k};
 }
 
-/// The length of a block's output: the regions of the degrees 2 ... m.
+// The length of a block's output: the regions of the degrees 2 ... m.
 inline std::size_t skip_value_buffer_len(const SkipPlan& plan) { return (plan.m * (plan.m - 1) / 2) << plan.k; }
 
-/// The working state of one evaluator on one thread.
+// The working state of one evaluator on one thread.
 class SkipBlockEvaluator {
  public:
   virtual ~SkipBlockEvaluator() = default;
 
-  /// Adds the values of G_block into `out` (`skip_value_buffer_len` values) as above. Blocks come in any order, and
-  /// nothing may carry over from one to the next. Should not allocate, and must not start a parallel loop.
+  // Adds the values of G_block into `out` (`skip_value_buffer_len` values) as above. Blocks come in any order, and
+  // nothing may carry over from one to the next. Should not allocate, and must not start a parallel loop.
   virtual void evaluate(std::size_t block, std::span<B256> out) = 0;
 };
 
-/// Read only, and shared by all workers.
+// Read only, and shared by all workers.
 class SkipRoundEvaluator {
  public:
   virtual ~SkipRoundEvaluator() = default;
 
-  /// Whether this evaluator can serve a table with these sources under this plan. If not, the round evaluates its
-  /// terms like any others.
+  // Whether this evaluator can serve a table with these sources under this plan. If not, the round evaluates its
+  // terms like any others.
   virtual bool matches(std::span<const LoweredSource> sources, const SkipPlan& plan) const = 0;
 
-  /// Called at most once for each worker, possibly at the same time, and only after `matches` has agreed. This
-  /// evaluator, `sources` and `domain` outlive the result, which may keep references to them.
+  // Called at most once for each worker, possibly at the same time, and only after `matches` has agreed. This
+  // evaluator, `sources` and `domain` outlive the result, which may keep references to them.
   virtual std::unique_ptr<SkipBlockEvaluator> prepare(std::span<const LoweredSource> sources,
                                                       const SkipDomain& domain) const = 0;
 };

@@ -18,41 +18,41 @@
 
 namespace zorvek {
 
-/// L_v(r) for the 2^k base points: the weights with which the skip challenge folds a block of rows.
+// L_v(r) for the 2^k base points: the weights with which the skip challenge folds a block of rows.
 std::vector<B256> skip_lagrange_weights(const SkipDomain& domain, const B256& r);
 
-/// The Lagrange weights at r of all m 2^k points of the domain.
+// The Lagrange weights at r of all m 2^k points of the domain.
 std::vector<B256> skip_lagrange_weights_at(const SkipDomain& domain, const B256& r);
 
-/// The value at r of the polynomial with these values on the whole domain.
+// The value at r of the polynomial with these values on the whole domain.
 Result<B256> eval_skip_values(const SkipDomain& domain, std::span<const B256> values, const B256& r);
 
-/// The point at which a table's sumcheck ends.
+// The point at which a table's sumcheck ends.
 struct SkipPointWeights {
-  B256 sum;                       ///< the sum of `weights`
-  std::vector<B256> weights;      ///< L_v(r), for the rows whose low k bits are v
-  std::vector<B256> coordinates;  ///< c_i, lowest variable first
+  B256 sum;                       // the sum of `weights`
+  std::vector<B256> weights;      // L_v(r), for the rows whose low k bits are v
+  std::vector<B256> coordinates;  // c_i, lowest variable first
 
-  /// k.
+  // k.
   std::size_t block_vars() const;
   std::size_t num_vars() const { return block_vars() + coordinates.size(); }
-  /// eqw(row).
+  // eqw(row).
   B256 row_weight(std::size_t row) const;
 };
 
-/// `point` is the sumcheck's: the skip challenge first, if the plan has a skip, then one challenge for each round.
+// `point` is the sumcheck's: the skip challenge first, if the plan has a skip, then one challenge for each round.
 Result<SkipPointWeights> skip_point_weights(const SkipPlan& plan, std::span<const B256> point);
 
-/// sum_x eqw(x) eq(q, x): the value of the equality indicator of the ordinary point q at the skip point.
+// sum_x eqw(x) eq(q, x): the value of the equality indicator of the ordinary point q at the skip point.
 Result<B256> eq_skip_point_weights(const SkipPointWeights& point, std::span<const B256> q);
 
-/// eqw(x) = low[x mod 2^split] * high[x >> split].
+// eqw(x) = low[x mod 2^split] * high[x >> split].
 struct SplitEqWeights {
   std::vector<B256> low;
   std::vector<B256> high;
 };
 
-/// Needs block_vars() <= split <= num_vars().
+// Needs block_vars() <= split <= num_vars().
 Result<SplitEqWeights> split_eq_weights(const SkipPointWeights& point, std::size_t split);
 
 }  // namespace zorvek

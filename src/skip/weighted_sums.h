@@ -7,10 +7,10 @@
 
 namespace zorvek {
 
-/// out[p] += sum_g weights[g] * values[g n + p], where n = out.size() is even. F is one of B8 ... B256.
-///
-/// For B8 and B16 a long list costs no product a value, but some 60 products a point and byte whatever its length:
-/// hand over as many weights at once as the cache allows.
+// out[p] += sum_g weights[g] * values[g n + p], where n = out.size() is even. F is one of B8 ... B256.
+//
+// For B8 and B16 a long list costs no product a value, but some 60 products a point and byte whatever its length:
+// hand over as many weights at once as the cache allows.
 template <class F>
 void add_weighted_sums(std::span<const B256> weights, std::span<const F> values, std::span<B256> out);
 

@@ -21,19 +21,19 @@
 
 namespace zorvek {
 
-/// A term without its equality factor.
+// A term without its equality factor.
 struct SkipTerm {
   B256 coefficient;
   std::span<const SourceIndex> factors;
 };
 
-/// weight * (the sum of the terms).
+// weight * (the sum of the terms).
 struct SkipTermGroup {
   B256 weight;
   std::vector<SkipTerm> terms;
 };
 
-/// A coset, and where in a block's output the 2^k values on it are added.
+// A coset, and where in a block's output the 2^k values on it are added.
 struct CosetTarget {
   std::size_t coset;
   std::size_t offset;
@@ -41,39 +41,39 @@ struct CosetTarget {
   friend auto operator<=>(const CosetTarget&, const CosetTarget&) = default;
 };
 
-/// What one evaluator does in a block: for each target, by rising coset, the groups (by index) that add to it.
+// What one evaluator does in a block: for each target, by rising coset, the groups (by index) that add to it.
 using SkipTasks = std::map<CosetTarget, std::vector<std::size_t>>;
 
-/// After the regions of `skip_value_region`, a block's output has those of the terms without the equality factor. The
-/// region of degree b, 1 <= b <= m, holds cosets 0 ... b - 1.
+// After the regions of `skip_value_region`, a block's output has those of the terms without the equality factor. The
+// region of degree b, 1 <= b <= m, holds cosets 0 ... b - 1.
 inline SkipValueRegion plain_value_region(const SkipPlan& plan, std::size_t degree) {
   return {.start = skip_value_buffer_len(plan) + ((degree * (degree - 1) / 2) << plan.k), .size = degree << plan.k};
 }
 
 struct SkipWorkPlan {
-  /// Plans the terms of `lowered`, which must outlive the result, but for those that the kernels evaluate.
+  // Plans the terms of `lowered`, which must outlive the result, but for those that the kernels evaluate.
   SkipWorkPlan(const LoweredConstraints& lowered, const SkipPlan& skip_plan, std::span<const SkipKernel> kernels);
 
   SkipPlan plan;
   std::span<const LoweredSource> sources;
 
-  /// For each source, the bits of the field in which it is read: 1 for a source with the values 0 and 1 only, which is
-  /// kept as a `BlockMask`, or else 32, 64, 128 or 256.
+  // For each source, the bits of the field in which it is read: 1 for a source with the values 0 and 1 only, which is
+  // kept as a `BlockMask`, or else 32, 64, 128 or 256.
   std::vector<std::uint16_t> source_widths;
 
   std::vector<SkipTermGroup> groups;
 
-  /// The tasks of every block, by the bits of their field: 8, 16, ... 256.
+  // The tasks of every block, by the bits of their field: 8, 16, ... 256.
   std::map<std::size_t, SkipTasks> lane_tasks;
 
-  /// By block, the B256 tasks of terms that are zero in all other blocks, such as those of boundary constraints.
+  // By block, the B256 tasks of terms that are zero in all other blocks, such as those of boundary constraints.
   std::map<std::size_t, SkipTasks> local_tasks;
 
-  /// The highest degree whose `skip_value_region` is in use.
+  // The highest degree whose `skip_value_region` is in use.
   std::size_t constraint_degree = 1;
 };
 
-/// The row, if the source is 1 on one row and 0 on all others.
+// The row, if the source is 1 on one row and 0 on all others.
 std::optional<std::size_t> indicated_row(const PolyVariant& source);
 
 }  // namespace zorvek

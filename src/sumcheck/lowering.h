@@ -17,9 +17,9 @@
 
 namespace zorvek {
 
-/// `ast` has passed the table checks, `columns` are the table's virtual columns, and `point` is r, with one coordinate
-/// for each variable of the table. Fails when a constraint reads the next row of a column that has no next-row image,
-/// or on cancellation.
+// `ast` has passed the table checks, `columns` are the table's virtual columns, and `point` is r, with one coordinate
+// for each variable of the table. Fails when a constraint reads the next row of a column that has no next-row image,
+// or on cancellation.
 Result<LoweredConstraints> lower_table_constraints(const ConstraintAst& ast, std::span<const PolyVariant> columns,
                                                    std::span<const B256> point, const B256& alpha,
                                                    CancelFlag cancel = {});

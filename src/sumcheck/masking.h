@@ -15,20 +15,20 @@
 
 namespace zorvek {
 
-/// `num_vars` challenges "r_zerocheck".
+// `num_vars` challenges "r_zerocheck".
 std::vector<B256> draw_zerocheck_point(Transcript& transcript, std::size_t num_vars);
 
-/// value + the next pad entry.
+// value + the next pad entry.
 Result<B256> mask_value(const B256& value, OneTimePad* pad);
 
-/// `mask_value` of each, in order.
+// `mask_value` of each, in order.
 Result<std::vector<B256>> mask_values(std::span<const B256> values, OneTimePad* pad);
 
-/// `mask_value` for a value in tower coordinates.
+// `mask_value` for a value in tower coordinates.
 Result<TowerB256> mask_tower_value(const TowerB256& value, OneTimePad* pad);
 
-/// Masks the values of a round polynomial, of which the first `summed` add up to the claim. Every value but the first
-/// takes a pad entry; the first is set so that the first `summed` masked values add up to `masked_claim`.
+// Masks the values of a round polynomial, of which the first `summed` add up to the claim. Every value but the first
+// takes a pad entry; the first is set so that the first `summed` masked values add up to `masked_claim`.
 Result<std::vector<B256>> mask_round(std::span<const B256> values, std::size_t summed, const B256& masked_claim,
                                      OneTimePad* pad);
 

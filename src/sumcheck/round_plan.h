@@ -17,23 +17,23 @@
 
 namespace zorvek {
 
-/// One kernel's share of every round polynomial.
+// One kernel's share of every round polynomial.
 struct RoundShare {
   const InlineKernel* kernel;
-  std::size_t degree;  ///< in the round variable, without the equality indicator; at least 1
+  std::size_t degree;  // in the round variable, without the equality indicator; at least 1
   bool eq_weighted;
 };
 
 struct SingleRowTerm {
   const ProductTerm* term;
-  std::size_t row;  ///< of the stored table
+  std::size_t row;  // of the stored table
 };
 
-/// Borrows the terms and the chiplets' kernels.
+// Borrows the terms and the chiplets' kernels.
 struct RoundPlan {
   RoundPlan(const LoweredConstraints& lowered, std::span<const std::unique_ptr<InlineKernel>> kernels);
 
-  std::size_t eq_degree = 1;  ///< the largest degree of an eq-weighted share
+  std::size_t eq_degree = 1;  // the largest degree of an eq-weighted share
   std::vector<RoundShare> shares;
   std::vector<SingleRowTerm> single_row_terms;
   InlineKernels term_kernels;

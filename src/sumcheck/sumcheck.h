@@ -27,23 +27,23 @@ namespace zorvek {
 
 struct SumcheckProof {
   TowerB256 final_value{};
-  std::vector<TowerB256> skip_values;               ///< as published, without value 0; empty without a skip
-  std::vector<std::vector<TowerB256>> round_polys;  ///< as published, each without value 0
-  std::vector<B256> point;                          ///< the skip challenge, if any, then one challenge for each round
-  std::vector<B256> claim_values;                   ///< every source at that point, unmasked
+  std::vector<TowerB256> skip_values;               // as published, without value 0; empty without a skip
+  std::vector<std::vector<TowerB256>> round_polys;  // as published, each without value 0
+  std::vector<B256> point;                          // the skip challenge, if any, then one challenge for each round
+  std::vector<B256> claim_values;                   // every source at that point, unmasked
 };
 
 struct SumcheckInput {
   const LoweredConstraints& lowered;
-  std::size_t m = 0;  ///< the degree bound of the table's shape
+  std::size_t m = 0;  // the degree bound of the table's shape
   SkipPlan plan{};
   std::span<const std::unique_ptr<InlineKernel>> kernels{};
-  B256 masked_claim{};  ///< the claimed sum, built from masked values; read only with a pad
+  B256 masked_claim{};  // the claimed sum, built from masked values; read only with a pad
 };
 
-/// Takes (m 2^k - 1 with a skip) + m (n - k) values of `pad`, which may be null. The witness is taken on trust: if a
-/// constraint fails on some row, the result is a proof that does not verify. A term with more than 15 factors is
-/// refused before anything is absorbed.
+// Takes (m 2^k - 1 with a skip) + m (n - k) values of `pad`, which may be null. The witness is taken on trust: if a
+// constraint fails on some row, the result is a proof that does not verify. A term with more than 15 factors is
+// refused before anything is absorbed.
 Result<SumcheckProof> prove_sumcheck(const SumcheckInput& input, Transcript& transcript, OneTimePad* pad,
                                      CancelFlag cancel = {});
 

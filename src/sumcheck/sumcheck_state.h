@@ -28,22 +28,22 @@ namespace zorvek {
 
 class SumcheckState {
  public:
-  /// Borrows the terms, the columns and the kernels. No term has more than m factors, and 1 <= m <= 15.
+  // Borrows the terms, the columns and the kernels. No term has more than m factors, and 1 <= m <= 15.
   SumcheckState(const LoweredConstraints& lowered, std::size_t m,
                 std::span<const std::unique_ptr<InlineKernel>> kernels = {});
 
   [[nodiscard]] std::size_t remaining_variables() const { return sources_.remaining_variables(); }
 
-  /// s(x_0) .. s(x_m), given s(0) + s(1). The claim is not read while no variable is bound.
+  // s(x_0) .. s(x_m), given s(0) + s(1). The claim is not read while no variable is bound.
   std::vector<B256> round_values(const B256& claim);
 
-  /// Binds the first k variables with the 2^k Lagrange weights of the skip challenge.
+  // Binds the first k variables with the 2^k Lagrange weights of the skip challenge.
   void fold_skip_variables(std::span<const B256> weights) { sources_.fold_skip_variables(weights); }
 
-  /// Binds X to r.
+  // Binds X to r.
   void bind(const B256& r) { sources_.bind(r); }
 
-  /// The value of every source, once all variables are bound.
+  // The value of every source, once all variables are bound.
   [[nodiscard]] std::vector<B256> claim_values() const { return sources_.claim_values(); }
 
  private:

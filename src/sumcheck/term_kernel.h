@@ -13,15 +13,15 @@
 
 namespace zorvek {
 
-/// Its value on a pair is the sum of its terms, each without the closing equality indicator.
+// Its value on a pair is the sum of its terms, each without the closing equality indicator.
 class TermKernel final : public InlineKernel {
  public:
-  /// Each run is a non-empty range of `terms` with one coefficient.
+  // Each run is a non-empty range of `terms` with one coefficient.
   TermKernel(std::span<const ProductTerm> terms, std::span<const TermRange> runs);
 
   void evaluate(std::span<const RowPair> pair, std::size_t first_point, std::span<B256> sums,
                 KernelScratch& scratch) const override;
-  /// Its terms need not be neighbours, so it has no range of its own.
+  // Its terms need not be neighbours, so it has no range of its own.
   [[nodiscard]] TermRange range() const override { return {}; }
   [[nodiscard]] std::span<const SourceIndex> columns() const override { return columns_; }
 

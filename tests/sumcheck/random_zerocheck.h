@@ -14,7 +14,7 @@ namespace zorvek::test {
 
 class RandomZerocheck {
  public:
-  /// No term has more than m factors. There are two constraints of each degree from m - 1 down to 1.
+  // No term has more than m factors. There are two constraints of each degree from m - 1 down to 1.
   RandomZerocheck(std::span<const B256> point, std::size_t m, Random& random)
       : lowered(point), random_(random), make_(point.size(), random) {
     for (PolyVariant& kind : make_.one_of_each_kind()) lowered.register_source(std::move(kind));
