@@ -224,7 +224,7 @@ TEST(DecodeBundle, ReportsTheFirstFault) {
         "Protocol error (boundary): chiplet boundaries must use BoundaryTarget::Constant"},
        // 2^38 virtual columns, which must be refused without being listed.
        {{chiplet + "virtual_expander.entries[0].count", 0xFFFFFFFFU},
-        "Protocol error (chiplet): num_columns does not match the virtual column layout"},
+        "Protocol error (chiplet): virtual_expander does not tile column_layout"},
        {{chiplet + "virtual_expander.entries[0].storage", 4U},
         "Protocol error (chiplet): num_columns does not match the virtual column layout"},
        {{chiplet + "virtual_expander.entries[0].kind", 0U},
