@@ -60,7 +60,8 @@ class Sha256Gadgets {
   Word small_sigma(const Word& x, std::size_t p, std::size_t q, std::size_t s) {
     Word y;
     for (std::size_t i = 0; i < SHA256_WORD_BITS; ++i) {
-      y[i] = i + s < SHA256_WORD_BITS ? sum(algebra_, at(x, i + p), at(x, i + q), x[i + s]) : at(x, i + p) + at(x, i + q);
+      y[i] =
+          i + s < SHA256_WORD_BITS ? sum(algebra_, at(x, i + p), at(x, i + q), x[i + s]) : at(x, i + p) + at(x, i + q);
     }
     return y;
   }

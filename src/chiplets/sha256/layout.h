@@ -31,12 +31,12 @@ struct Sha256Words {
 struct Sha256Layout {
   std::size_t rounds_per_row = 0;
 
-  Sha256Words in;       // a .. h at the start of the row
-  Sha256Words msg;      // W[k r] .. W[k r + 15]
-  ColRange out;         // a .. h after round 63, on every row of the block
-  Sha256Words new_a;    // from here on, one word for each round of the row
+  Sha256Words in;     // a .. h at the start of the row
+  Sha256Words msg;    // W[k r] .. W[k r + 15]
+  ColRange out;       // a .. h after round 63, on every row of the block
+  Sha256Words new_a;  // from here on, one word for each round of the row
   Sha256Words new_e;
-  Sha256Words sched;    // W[t + 16], even where that is past W[63]
+  Sha256Words sched;  // W[t + 16], even where that is past W[63]
   Packed ch;
   Packed maj;
   Packed carry;         // ten words a round: bit i is the carry out of bit i of an addition
