@@ -28,6 +28,16 @@ struct NodeInfo {
   std::optional<SourceIndex> shared;  // the source that stands for this shared linear sum
 };
 
+// A constant times a node that is not linear is a scale. As a product it would copy all the node's terms, which in a
+// chain like (... (a b * 2 + c d) * 2 ...) takes quadratic time. A linear node stays an operand, to become one source.
+void absorb_constant_factor(const ConstraintAst& ast, const NodeInfo& factor, const NodeInfo& other,
+                            NodeInfo& product) {
+  const auto* constant = std::get_if<ConstNode>(&ast.nodes[factor.base]);
+  if (constant == nullptr || other.linear) return;
+  product.base = other.base;
+  product.scale = times(times(factor.scale, from_tower(constant->value)), other.scale);
+}
+
 std::vector<NodeInfo> survey(const ConstraintAst& ast) {
   std::vector<NodeInfo> info(ast.nodes.size());
   const auto count_use = [&](NodeId node) { info[node].uses = info[node].uses == 0 ? 1 : 2; };
@@ -47,6 +57,9 @@ std::vector<NodeInfo> survey(const ConstraintAst& ast) {
     if (const auto* scale = std::get_if<ScaleNode>(&node)) {
       info[id].base = info[scale->child].base;
       info[id].scale = times(from_tower(scale->scalar), info[scale->child].scale);
+    } else if (const auto* mul = std::get_if<MulNode>(&node)) {
+      absorb_constant_factor(ast, info[mul->left], info[mul->right], info[id]);
+      absorb_constant_factor(ast, info[mul->right], info[mul->left], info[id]);
     }
   }
   return info;
@@ -94,7 +107,7 @@ class Lowering {
     return index;
   }
 
-  // Takes the next step, with any chain of `ScaleNode`s moved into its scale.
+  // Takes the next step, with any chain of constant factors moved into its scale.
   Step pop(std::vector<Step>& steps) const {
     Step step = steps.back();
     steps.pop_back();

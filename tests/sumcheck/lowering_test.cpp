@@ -140,13 +140,18 @@ TEST_F(LoweringTest, RandomTreesKeepTheirValueAndDegreeBound) {
   }
 }
 
-TEST_F(LoweringTest, LongChainsNeedNeitherStackNorQuadraticTime) {
-  for (const bool linear : {true, false}) {
+class HeavyLoweringTest : public LoweringTest {};
+
+TEST_F(HeavyLoweringTest, LongChainsNeedNeitherStackNorQuadraticTime) {
+  enum class Chain : std::uint8_t { Linear, AfterAProduct, Horner };
+  for (const Chain kind : {Chain::Linear, Chain::AfterAProduct, Chain::Horner}) {
     ConstraintAst ast;
-    NodeId chain = linear ? ast.cell(0) : ast.mul(ast.cell(0), ast.cell(1));
-    for (std::size_t i = 0; i < 50'000; ++i) {
+    const NodeId product = ast.mul(ast.cell(0), ast.cell(1));
+    NodeId chain = kind == Chain::Linear ? ast.cell(0) : product;
+    for (std::size_t i = 0; i < 300'000; ++i) {
       ast.scale(chain, 2);  // unreachable, but it makes every link a shared node
-      chain = ast.add(chain, ast.cell(i % 3));
+      chain =
+          kind == Chain::Horner ? ast.add(ast.mul(chain, ast.constant(3)), product) : ast.add(chain, ast.cell(i % 3));
     }
     ast.add_root(chain);
     ast.add_root(chain);

@@ -9,6 +9,7 @@
 #include "platform/worker_pool.h"
 #include "random_zerocheck.h"
 #include "skip/skip_domain.h"
+#include "sumcheck/lowering.h"
 #include "sumcheck/masking.h"
 #include "sumcheck/sumcheck_state.h"
 
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Sumcheck, SumcheckShapes,
                                          Shape{3, 1, 1, 0}, Shape{4, 3, 3, 0}, Shape{8, 4, 4, 0}, Shape{5, 5, 5, 0},
                                          Shape{3, 6, 6, 0}, Shape{3, 8, 8, 0}, Shape{3, 9, 9, 0}, Shape{3, 15, 15, 0},
                                          Shape{3, 2, 7, 0}, Shape{4, 3, 3, 4}, Shape{6, 1, 1, 4}, Shape{7, 2, 3, 4},
-                                         Shape{7, 5, 5, 4}));
+                                         Shape{7, 5, 5, 4}, Shape{7, 3, 3, 6}, Shape{9, 2, 2, 7}));
 
 TEST(Sumcheck, ZeroAndOneAsCoordinatesOfTheZerocheckPointNeedNoInverse) {
   test::Random random(1);
@@ -124,12 +125,29 @@ TEST(Sumcheck, AFalseWitnessEndsInAClaimThatTheSourcesContradict) {
 
 TEST(Sumcheck, ManyWorkersGiveTheProofOfOne) {
   test::Random random(3);
-  const RandomZerocheck table(random.vector<B256>(10), 2, random);
-  const auto prove = [&] {
-    Transcript transcript("test");
-    return prove_sumcheck({.lowered = table.lowered, .m = 2}, transcript, nullptr).value();
-  };
-  expect_same_proof(WorkerPool(3).run(prove), prove());
+  const RandomZerocheck table(random.vector<B256>(14), 2, random);
+  for (const std::size_t k : {0, 4}) {
+    const auto prove = [&] {
+      Transcript transcript("test");
+      return prove_sumcheck({.lowered = table.lowered, .m = 2, .plan = skip_of(k, 2)}, transcript, nullptr).value();
+    };
+    expect_same_proof(WorkerPool(3).run(prove), prove());
+  }
+}
+
+// As when a word is expanded twice, or a host passes one buffer for two columns.
+TEST(Sumcheck, TwoColumnsMayBeTheSameBitsOfOneWord) {
+  test::Random random(8);
+  test::RandomSources make(7, random);
+  const ColumnBuffer words = make.cells(ColumnType::B64);
+  std::vector<PolyVariant> columns;
+  for (std::size_t column = 0; column < 128; ++column) columns.emplace_back(PolyVariant::WordBit{words, column % 64});
+  ConstraintAst ast;
+  for (std::size_t bit = 0; bit < 64; ++bit) {
+    ast.add_root(ast.add(ast.mul(ast.cell(bit), ast.cell(64 + bit)), ast.cell(bit)));
+  }
+  const auto lowered = lower_table_constraints(ast, columns, random.vector<B256>(7), random.b256()).value();
+  for (const std::size_t k : {0, 4}) expect_textbook_proof({.lowered = lowered, .m = 3, .plan = skip_of(k, 3)});
 }
 
 TEST(Sumcheck, Failures) {
