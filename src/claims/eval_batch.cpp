@@ -27,10 +27,7 @@ Result<void> check_shapes(const FoldPool& pool, std::span<const TableProof> tabl
       return protocol_error("evaluator", "ev06");
     }
   }
-  const auto fits = [](const ColumnSourceSet& set, const FoldPlanEntry& entry) {
-    return set.num_vars() == entry.padded_vars && set.lane_kind() == entry.lane;
-  };
-  if (!std::ranges::equal(sources, pool.plan.entries, fits)) return invariant_violation("ev07");
+  if (!std::ranges::equal(pool.plan.entries, sources, &FoldPlanEntry::describes)) return invariant_violation("ev07");
   return {};
 }
 

@@ -33,20 +33,6 @@ Result<void> check_input(const FoldPlan& plan, const FoldInput& input) {
   return {};
 }
 
-// The sum over x of values(X, x) weights(X, x), X being the lowest variable: its value at 1 and its leading
-// coefficient.
-std::array<B256, 2> fold_round_sums(std::span<const B256> values, std::span<const B256> weights) {
-  return parallel_sum(values.size() / 2, MIN_PAIRS_IN_TASK, [&](std::size_t begin, std::size_t end) {
-    B256Accumulator at_one;
-    B256Accumulator leading;
-    for (std::size_t k = begin; k < end; ++k) {
-      at_one.add_product(values[2 * k + 1], weights[2 * k + 1]);
-      leading.add_product(values[2 * k] + values[2 * k + 1], weights[2 * k] + weights[2 * k + 1]);
-    }
-    return std::array{at_one.reduce(), leading.reduce()};
-  });
-}
-
 // Replaces every pair of the table by combine(even, odd). The table changes places with `spare`, so one spare buffer
 // serves every round.
 template <class Combine>
@@ -139,7 +125,7 @@ class FoldProver {
   Result<void> fold_round() {
     for (std::size_t step = 0; step < plan_.fold_arity_log; ++step) {
       ZORVEK_TRY(cancel_.poll());
-      const auto [at_one, leading] = fold_round_sums(values_, weights_);
+      const auto [at_one, leading] = product_round_sums(values_, weights_);
       const B256 r = absorb_fold_round(scale_ * at_one, scale_ * leading);
       const B256Multiplier times_r(r);
       halve(values_, spare_, [&](const B256& even, const B256& odd) { return even + times_r * (even + odd); });

@@ -74,6 +74,19 @@ void fold_table_in_place(Buffer<B256>& table, const B256& r) {
   table.resize(half);
 }
 
+std::array<B256, 2> product_round_sums(std::span<const B256> a, std::span<const B256> b) {
+  ZORVEK_CHECK(a.size() == b.size(), "tables of different lengths");
+  return parallel_sum(a.size() / 2, FOLD_GRAIN, [&](std::size_t begin, std::size_t end) {
+    B256Accumulator at_one;
+    B256Accumulator leading;
+    for (std::size_t i = begin; i < end; ++i) {
+      at_one.add_product(a[2 * i + 1], b[2 * i + 1]);
+      leading.add_product(a[2 * i] + a[2 * i + 1], b[2 * i] + b[2 * i + 1]);
+    }
+    return std::array{at_one.reduce(), leading.reduce()};
+  });
+}
+
 std::array<TowerB256, 256> packed_eq_table(ColumnType type, std::span<const TowerB256> point) {
   const std::size_t bits = column_type_bits(type);
   ZORVEK_CHECK(point.size() >= packed_eq_coordinates(type), "too few coordinates for a packed equality table");

@@ -31,6 +31,10 @@ B256 eq_at_point(std::span<const B256> a, std::span<const B256> b);
 // halves, unless it has fewer than two entries.
 void fold_table_in_place(Buffer<B256>& table, const B256& r);
 
+// Of sum_x a(X, x) b(X, x), X being the lowest variable of two tables of one even length: its value at X = 1, and the
+// coefficient of X^2. Runs in parallel.
+std::array<B256, 2> product_round_sums(std::span<const B256> a, std::span<const B256> b);
+
 // The weights of the 256 bits of a group of packed cells of b bits each: entry c b + o is eq(point, c) times the tower
 // basis element o. Only the first log2(256 / b) coordinates count.
 std::array<TowerB256, 256> packed_eq_table(ColumnType type, std::span<const TowerB256> point);

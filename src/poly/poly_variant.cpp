@@ -126,6 +126,20 @@ std::optional<std::uint64_t> PolyVariant::element_at(std::size_t row) const {
   return bit->words.tower_word(row_read(row, bit->next_row, bit->words.rows));
 }
 
+std::optional<std::size_t> PolyVariant::only_row() const {
+  const auto* indicator = as<EqIndicator>();
+  if (indicator == nullptr) return std::nullopt;
+  std::size_t row = 0;
+  for (std::size_t j = 0; j < indicator->point.size(); ++j) {
+    if (indicator->point[j].is_one()) {
+      row |= pow2(j);
+    } else if (!indicator->point[j].is_zero()) {
+      return std::nullopt;
+    }
+  }
+  return row;
+}
+
 std::optional<PolyVariant> PolyVariant::next_row_image() const {
   return std::visit(
       []<class K>(const K& source) -> std::optional<PolyVariant> {

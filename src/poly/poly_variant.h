@@ -115,6 +115,9 @@ class PolyVariant {
   // For a `WordBit`, the tower coordinates of the whole word that it reads on this row.
   [[nodiscard]] std::optional<std::uint64_t> element_at(std::size_t row) const;
 
+  // For an equality indicator whose coordinates are all 0 or 1: the row outside which it is zero.
+  [[nodiscard]] std::optional<std::size_t> only_row() const;
+
   // The same source read at the next row. Only stored cells read at the current row have one.
   [[nodiscard]] std::optional<PolyVariant> next_row_image() const;
 

@@ -10,12 +10,18 @@
 
 namespace zorvek {
 
-std::array<std::uint64_t, 64> read_bit_planes(const ColumnBuffer& words, std::size_t first_row) {
-  std::array<std::uint64_t, 64> planes;
+BitPlanes read_bit_planes(const ColumnBuffer& words, std::size_t first_row) {
+  BitPlanes planes;
   visit_cell_type(words.type, [&]<typename F>(std::type_identity<F>) {
     if constexpr (WordField<F>) {
-      const std::size_t mask = words.rows - 1;
-      for (std::size_t i = 0; i < planes.size(); ++i) planes[i] = to_tower(words.load<F>((first_row + i) & mask));
+      std::array<typename F::Word, 64> coordinates;
+      for (std::size_t done = 0; done < coordinates.size();) {
+        const std::size_t row = (first_row + done) & (words.rows - 1);
+        const std::size_t count = std::min(coordinates.size() - done, words.rows - row);
+        to_tower_block<F>(words.data + row * sizeof(F), std::span(coordinates).subspan(done, count));
+        done += count;
+      }
+      std::ranges::copy(coordinates, planes.begin());
     } else {
       fail_check("only cells of 8 to 64 bits are read as words");
     }

@@ -21,9 +21,11 @@
 
 namespace zorvek {
 
+using BitPlanes = std::array<std::uint64_t, 64>;
+
 // Bit i of plane b is tower bit b of word first_row + i. Rows wrap around the column, whose length is a power of two;
 // the planes beyond the width of a word are zero.
-std::array<std::uint64_t, 64> read_bit_planes(const ColumnBuffer& words, std::size_t first_row);
+BitPlanes read_bit_planes(const ColumnBuffer& words, std::size_t first_row);
 
 // The sources that read bits of one word column at one row offset. Several may read the same bit.
 struct WordGroup {
@@ -52,7 +54,7 @@ class WordBitFold {
     const std::size_t first_word = first_row * window_ + (group.next_row ? 1 : 0);
     const std::size_t piece = std::min<std::size_t>(window_, 64);  // the words of one plane that fold into one row
     for (std::size_t tile = 0; tile < rows * window_; tile += 64) {
-      const std::array<std::uint64_t, 64> planes = read_bit_planes(group.words, first_word + tile);
+      const BitPlanes planes = read_bit_planes(group.words, first_word + tile);
       for (std::size_t word = tile; word < std::min(tile + 64, rows * window_); word += piece) {
         const std::size_t row = word / window_;
         const std::size_t offset = word % window_;

@@ -15,7 +15,7 @@
 #include "base/check.h"
 #include "encoding/additive_ntt.h"
 #include "encoding/cantor_basis.h"
-#include "field/transpose.h"
+#include "poly/word_bit_fold.h"
 #include "skip/lane_runs.h"
 
 namespace zorvek {
@@ -72,26 +72,6 @@ class BlockCells {
   std::array<std::uint8_t, MAX_BLOCK_SIZE * sizeof(B128)> wrapped_;
 };
 
-// The 64 x 64 bit matrices of rows 0 ... 63 and 64 ... 127, transposed: word p of each has the rows' tower bits p.
-using BitPlanes = std::array<std::uint64_t, MAX_BLOCK_SIZE>;
-
-void read_bit_planes(ColumnType type, const BlockCells& cells, std::size_t rows, BitPlanes& planes) {
-  visit_cell_type(type, [&]<class Cell>(std::type_identity<Cell>) {
-    if constexpr (WordField<Cell>) {
-      std::array<typename Cell::Word, MAX_BLOCK_SIZE> words{};
-      to_tower_block<Cell>(cells.data(), std::span(words).first(rows));
-      if constexpr (Cell::BITS == 64) {
-        transpose_bits_64x64(words.data(), planes.data());
-        transpose_bits_64x64(&words[64], &planes[64]);
-      } else {  // both matrices fit one
-        for (std::size_t r = 0; r < 64; ++r) planes[r] = words[r] | std::uint64_t{words[64 + r]} << 32;
-        transpose_bits_64x64(planes.data(), planes.data());
-        std::copy_n(&planes[32], 32, &planes[64]);
-      }
-    }
-  });
-}
-
 BlockMask row_mask(std::size_t row, std::size_t first_row, std::size_t rows) {
   std::array<std::uint64_t, 2> words{};
   if (row - first_row < rows) words[(row - first_row) / 64] = pow2((row - first_row) % 64);
@@ -109,7 +89,7 @@ BlockMask read_mask(const PolyVariant& source, std::size_t first_row, std::size_
     return BlockMask::load(bits.data());
   }
   if (source.as<PolyVariant::LastRowTerm>() != nullptr) return ~row_mask(source.row_count() - 1, first_row, rows);
-  return row_mask(indicated_row(source).value(), first_row, rows);
+  return row_mask(source.only_row().value(), first_row, rows);
 }
 
 template <class F, CellType Cell>
@@ -171,9 +151,10 @@ void BitSources::load(std::size_t block) {
   const std::size_t first_row = block * rows;
   std::ranges::fill(masks_, BlockMask{});
   for (const WordColumn& column : word_columns_) {
-    BitPlanes planes;
-    read_bit_planes(column.words.type, BlockCells(column.words, column.next_row, first_row, rows), rows, planes);
-    for (const auto& [slot, pos] : column.bits) masks_[slot] = BlockMask::from_words(planes[pos], planes[64 + pos]);
+    const std::size_t first_word = first_row + (column.next_row ? 1 : 0);
+    const BitPlanes low = read_bit_planes(column.words, first_word);
+    const BitPlanes high = rows > 64 ? read_bit_planes(column.words, first_word + 64) : BitPlanes{};
+    for (const auto& [slot, pos] : column.bits) masks_[slot] = BlockMask::from_words(low[pos], high[pos]);
   }
   for (const auto& [slot, source] : other_sources_) masks_[slot] = read_mask(*source, first_row, rows);
   for (const auto& [sum, child] : additions_) masks_[sum] ^= masks_[child];

@@ -121,7 +121,6 @@ Result<std::vector<B256>> prove_skip_rounds(const LoweredConstraints& lowered, c
   const SkipPlan& plan = domain.plan();
   if (plan.k > lowered.num_vars) return invariant_violation("ss03");
   const std::span<const B256> point = lowered.eq_point;
-  if (point.size() != lowered.num_vars) return protocol_error("skip", "ss02");
 
   std::vector<SkipKernel> matching;
   for (const SkipKernel& kernel : kernels) {

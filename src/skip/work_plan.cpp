@@ -1,10 +1,10 @@
 #include "skip/work_plan.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <variant>
 
-#include "base/bits.h"
 #include "base/check.h"
 #include "field/tower.h"
 #include "skip/bit_extension.h"
@@ -28,7 +28,9 @@ std::size_t value_width(const B256& value) {
 std::size_t poly_width(const PolyVariant& source) {
   if (const auto* column = source.as<PolyVariant::Column>()) return column_type_bits(column->cells.type);
   if (const auto* last_row = source.as<PolyVariant::LastRowTerm>()) return last_row->value.is_one() ? 1 : B256::BITS;
-  return source.as<PolyVariant::WordBit>() != nullptr || indicated_row(source) ? 1 : B256::BITS;
+  if (const auto* eq = source.as<PolyVariant::EqIndicator>())
+    return eq->scale.is_one() && source.only_row() ? 1 : B256::BITS;
+  return source.as<PolyVariant::WordBit>() != nullptr ? 1 : B256::BITS;
 }
 
 std::vector<std::uint16_t> widths_of(std::span<const LoweredSource> sources, const SkipPlan& plan) {
@@ -103,7 +105,7 @@ class Planner {
   std::optional<std::size_t> only_block(const ProductTerm& term) const {
     for (const SourceIndex factor : term.inner_factors()) {
       const auto* source = std::get_if<PolyVariant>(&work_.sources[factor]);
-      const std::optional<std::size_t> row = source != nullptr ? indicated_row(*source) : std::nullopt;
+      const std::optional<std::size_t> row = source != nullptr ? source->only_row() : std::nullopt;
       if (row) return *row >> work_.plan.k;
     }
     return std::nullopt;
@@ -128,20 +130,6 @@ class Planner {
 };
 
 }  // namespace
-
-std::optional<std::size_t> indicated_row(const PolyVariant& source) {
-  const auto* indicator = source.as<PolyVariant::EqIndicator>();
-  if (indicator == nullptr || !indicator->scale.is_one() || indicator->point.size() >= 64) return std::nullopt;
-  std::size_t row = 0;
-  for (std::size_t j = 0; j < indicator->point.size(); ++j) {
-    if (indicator->point[j].is_one()) {
-      row |= pow2(j);
-    } else if (!indicator->point[j].is_zero()) {
-      return std::nullopt;
-    }
-  }
-  return row;
-}
 
 SkipWorkPlan::SkipWorkPlan(const LoweredConstraints& lowered, const SkipPlan& skip_plan,
                            std::span<const SkipKernel> kernels)

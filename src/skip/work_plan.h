@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -72,8 +71,5 @@ struct SkipWorkPlan {
   // The highest degree whose `skip_value_region` is in use.
   std::size_t constraint_degree = 1;
 };
-
-// The row, if the source is 1 on one row and 0 on all others.
-std::optional<std::size_t> indicated_row(const PolyVariant& source);
 
 }  // namespace zorvek

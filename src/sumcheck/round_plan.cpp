@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "base/bits.h"
 #include "base/check.h"
 #include "sumcheck/term_kernel.h"
 
@@ -19,19 +18,6 @@ std::size_t degree_of(std::span<const ProductTerm> terms, TermRange range) {
   return degree;
 }
 
-// The row whose bits are the point's coordinates, if these are all 0 or 1.
-std::optional<std::size_t> row_at(std::span<const B256> point) {
-  std::size_t row = 0;
-  for (std::size_t j = 0; j < point.size(); ++j) {
-    if (point[j].is_one()) {
-      row |= pow2(j);
-    } else if (!point[j].is_zero()) {
-      return std::nullopt;
-    }
-  }
-  return row;
-}
-
 // The one row on which a plain term is not zero, if a factor says so and all factors can be read at a single row.
 std::optional<std::size_t> single_row(const ProductTerm& term, std::span<const LoweredSource> sources) {
   if (term.is_eq_weighted()) return std::nullopt;
@@ -39,7 +25,7 @@ std::optional<std::size_t> single_row(const ProductTerm& term, std::span<const L
   for (const SourceIndex factor : term.factors) {
     const auto* poly = std::get_if<PolyVariant>(&sources[factor]);
     if (poly == nullptr) return std::nullopt;
-    if (const auto* eq = poly->as<PolyVariant::EqIndicator>(); eq != nullptr && !row) row = row_at(eq->point);
+    if (!row) row = poly->only_row();
   }
   return row;
 }

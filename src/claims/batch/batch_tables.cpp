@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <optional>
 #include <set>
 #include <utility>
@@ -17,8 +16,8 @@ namespace {
 constexpr std::size_t MIN_PARALLEL_ROWS = 1024;
 
 // The sums of a block stay in the cache while every source is added to them.
-constexpr std::size_t MAX_BLOCK_ROWS = 512;
-constexpr std::size_t MIN_BLOCK_ROWS = 32;
+constexpr std::size_t BLOCK_ROWS = 512;
+constexpr std::size_t MIN_PARALLEL_SOURCES = 64;
 
 // The table of entry(y), for y below `rows`.
 template <class Entry>
@@ -78,21 +77,35 @@ std::vector<WeightedSource> weighted_sources(const MasterGroup& group, const Cla
   return terms;
 }
 
-// b_key.
-Result<Buffer<B256>> accumulate_weighted_sources(std::span<const WeightedSource> terms, std::size_t rows,
-                                                 CancelFlag cancel) {
-  Buffer<B256> sums(rows);
-  const std::size_t block_rows = std::clamp(std::bit_floor(rows / worker_count()), MIN_BLOCK_ROWS, MAX_BLOCK_ROWS);
-  ZORVEK_TRY(try_parallel_for(rows, block_rows, [&](std::size_t begin, std::size_t end) -> Result<void> {
-    ZORVEK_TRY(cancel.poll());
-    const std::span<B256> block = std::span(sums).subspan(begin, end - begin);
+// The sum of the terms on the rows [begin, end), into the same rows of `sums`.
+void weigh_rows(std::span<const WeightedSource> terms, std::size_t begin, std::size_t end, std::span<B256> sums) {
+  std::array<B128, BLOCK_ROWS> cells;
+  for (std::size_t first_row = begin; first_row < end; first_row += BLOCK_ROWS) {
+    const std::span<B256> block = sums.subspan(first_row, std::min(BLOCK_ROWS, end - first_row));
     std::ranges::fill(block, B256::zero());
-    std::array<B128, MAX_BLOCK_ROWS> cells;
     for (const WeightedSource& term : terms) {
-      term.set->read_b128(term.source, begin, std::span(cells).first(block.size()));
+      term.set->read_b128(term.source, first_row, std::span(cells).first(block.size()));
       const B256Multiplier weight = term.weight;  // a local copy stays in registers
       for (std::size_t y = 0; y < block.size(); ++y) block[y] += weight * cells[y];
     }
+  }
+}
+
+// b_key. The workers share out the rows, or the sources if there is not a block of rows for each.
+Result<Buffer<B256>> accumulate_weighted_sources(std::span<const WeightedSource> terms, std::size_t rows,
+                                                 CancelFlag cancel) {
+  if (rows / BLOCK_ROWS < worker_count()) {
+    ZORVEK_TRY(cancel.poll());
+    return parallel_sum(terms.size(), MIN_PARALLEL_SOURCES, [&](std::size_t begin, std::size_t end) {
+      Buffer<B256> sums(rows);
+      weigh_rows(terms.subspan(begin, end - begin), 0, rows, sums);
+      return sums;
+    });
+  }
+  Buffer<B256> sums(rows);
+  ZORVEK_TRY(try_parallel_for(rows, BLOCK_ROWS, [&](std::size_t begin, std::size_t end) -> Result<void> {
+    ZORVEK_TRY(cancel.poll());
+    weigh_rows(terms, begin, end, sums);
     return {};
   }));
   return sums;

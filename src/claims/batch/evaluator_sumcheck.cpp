@@ -6,29 +6,13 @@
 #include "platform/parallel.h"
 #include "poly/eq_table.h"
 #include "poly/interpolation.h"
+#include "sumcheck/masking.h"
 
 namespace zorvek {
 namespace {
 
-constexpr std::size_t MIN_PARALLEL_PAIRS = 1024;
-
 // A round polynomial's values at the first three round points.
 using RoundValues = std::array<B256, 3>;
-
-// Of sum_i a(t, i) b(t, i): the value at t = 1, and the coefficient of t^2.
-std::array<B256, 2> pair_sums(const TablePair& pair) {
-  const Buffer<B256>& a = pair.weights;
-  const Buffer<B256>& b = pair.values;
-  return parallel_sum(a.size() / 2, MIN_PARALLEL_PAIRS, [&](std::size_t begin, std::size_t end) {
-    B256Accumulator at_one;
-    B256Accumulator leading;
-    for (std::size_t i = begin; i < end; ++i) {
-      at_one.add_product(a[2 * i + 1], b[2 * i + 1]);
-      leading.add_product(a[2 * i] + a[2 * i + 1], b[2 * i] + b[2 * i + 1]);
-    }
-    return std::array{at_one.reduce(), leading.reduce()};
-  });
-}
 
 // The group's share of the round polynomial, without its weight. The claim gives the value at 0; in a pad round the
 // other sums are zero, which leaves claim (1 + t).
@@ -41,7 +25,7 @@ RoundValues round_values(MasterGroup& group, std::size_t round) {
         pair.weights.push_back(B256::zero());
         pair.values.push_back(B256::zero());
       }
-      const std::array<B256, 2> sums = pair_sums(pair);
+      const std::array<B256, 2> sums = product_round_sums(pair.weights, pair.values);
       at_one += sums[0];
       leading += sums[1];
     }
@@ -70,14 +54,6 @@ Result<void> reduce_finished_rows(std::span<MasterGroup> groups, std::span<const
   return {};
 }
 
-// The values at 1 and 2 take a pad value each; the value at 0 keeps the sum equal to the masked claim.
-Result<void> mask_round(RoundValues& values, const B256& masked_claim, OneTimePad& pad) {
-  values[1] += ZORVEK_TRY(pad.take());
-  values[2] += ZORVEK_TRY(pad.take());
-  values[0] = masked_claim + values[1];
-  return {};
-}
-
 }  // namespace
 
 Result<EvaluatorSumcheckOutput> prove_evaluator_sumcheck(std::size_t rounds, std::span<MasterGroup> groups,
@@ -94,15 +70,15 @@ Result<EvaluatorSumcheckOutput> prove_evaluator_sumcheck(std::size_t rounds, std
       shares[g] = round_values(groups[g], round);
       for (std::size_t t = 0; t < values.size(); ++t) values[t] += groups[g].weight * shares[g][t];
     }
-    if (pad != nullptr) ZORVEK_TRY(mask_round(values, masked_claim, *pad));
 
-    const std::vector<TowerB256> message = to_tower(values);
+    const std::vector<B256> masked = ZORVEK_TRY(mask_round(values, 2, masked_claim, pad));
+    const std::vector<TowerB256> message = to_tower(masked);
     transcript.absorb_elements("round_poly", message);
     const B256 challenge = transcript.challenge_element("challenge_r");
     output.round_messages.emplace_back(message.begin() + 1, message.end());
     output.point.push_back(challenge);
 
-    masked_claim = interpolate_round_poly(values, challenge);
+    masked_claim = interpolate_round_poly(masked, challenge);
     for (std::size_t g = 0; g < groups.size(); ++g) bind_round(groups[g], round, shares[g], challenge);
     ZORVEK_TRY(reduce_finished_rows(groups, output.point, cancel));
   }

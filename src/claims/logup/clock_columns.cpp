@@ -6,11 +6,13 @@
 
 #include "base/bits.h"
 #include "base/check.h"
+#include "platform/parallel.h"
 
 namespace zorvek {
 namespace {
 
 constexpr std::uint64_t ROW_INDEX_BYTES = 8;
+constexpr std::size_t MIN_PARALLEL_ROWS = 4096;
 
 // The bytes [first_byte, first_byte + byte_count) of the row index. They are linear in its bits, so the column doubles.
 Buffer<B128> row_index_column(std::uint64_t first_byte, std::uint64_t byte_count, std::size_t num_vars) {
@@ -21,7 +23,9 @@ Buffer<B128> row_index_column(std::uint64_t first_byte, std::uint64_t byte_count
   column[0] = B128::zero();
   for (std::size_t bit = 0; bit < num_vars; ++bit) {
     const B128 image = first_bit <= bit && bit < end_bit ? TOWER_TO_POLYNOMIAL[bit - first_bit] : B128::zero();
-    for (std::size_t row = 0; row < pow2(bit); ++row) column[pow2(bit) + row] = column[row] + image;
+    parallel_for(pow2(bit), MIN_PARALLEL_ROWS, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t row = begin; row < end; ++row) column[pow2(bit) + row] = column[row] + image;
+    });
   }
   return column;
 }
