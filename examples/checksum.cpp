@@ -3,7 +3,9 @@
 // The checksum is the last of h_0 = 0, h_(i+1) = h_i^2 + m_i in GF(2^8). (It is a toy, not a hash: anyone can find such
 // a message.) Row i of the table holds m_i, h_i and a selector that is 1 on every row but the last.
 //
-//   zorvek_example PROOF_FILE
+//   zorvek_example BUNDLE_FILE PROOF_FILE
+//
+// A verifier needs the two files and the label.
 #include <zorvek.h>
 
 #include <array>
@@ -101,14 +103,15 @@ bool write_file(const char* path, const std::uint8_t* bytes, std::size_t size) {
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
   file.close();
+  if (!file.good()) std::fprintf(stderr, "cannot write %s\n", path);
   return file.good();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: zorvek_example PROOF_FILE\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: zorvek_example BUNDLE_FILE PROOF_FILE\n");
     return 2;
   }
 
@@ -143,14 +146,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const bool written = write_file(argv[1], proof, proof_size);
+  const bool written = write_file(argv[1], bundle.data(), bundle.size()) && write_file(argv[2], proof, proof_size);
   zorvek_free_proof(proof, proof_size);
-  if (!written) {
-    std::fprintf(stderr, "cannot write %s\n", argv[1]);
-    return 1;
-  }
-  std::printf("zorvek %s proved checksum 0x%02x of %zu secret bytes at 100 bits in %.1f ms\n", zorvek_version(),
-              state.back(), ROWS - 1, time.count());
-  std::printf("the proof, %zu bytes, is in %s\n", proof_size, argv[1]);
+  if (!written) return 1;
+  std::printf("zorvek %s proved checksum 0x%02x of %zu secret bytes in zero knowledge at 100 bits in %.1f ms\n",
+              zorvek_version(), state.back(), ROWS - 1, time.count());
+  std::printf("the statement is in %s; the proof, %zu bytes, is in %s\n", argv[1], proof_size, argv[2]);
   return 0;
 }
