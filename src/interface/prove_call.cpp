@@ -3,6 +3,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "base/text.h"
@@ -94,6 +95,8 @@ std::uint32_t prove_call(const ProveArguments& arguments, const ProveServices& s
     export_proof(arguments, *proof);
     return ZORVEK_STATUS_OK;
   } catch (const std::bad_alloc&) {
+    return report_error(arguments.out_error, ZORVEK_STATUS_PANIC, OUT_OF_MEMORY_MESSAGE);
+  } catch (const std::length_error&) {  // a container was asked for more than the address space
     return report_error(arguments.out_error, ZORVEK_STATUS_PANIC, OUT_OF_MEMORY_MESSAGE);
   } catch (const std::exception& failure) {
     return report_error(arguments.out_error, ZORVEK_STATUS_PANIC, failure.what());

@@ -23,7 +23,7 @@ struct ProofBuffer {
   std::span<const std::uint8_t> bytes() const { return {data.get(), size}; }
 };
 
-// Throws std::length_error rather than let the buffer reach max_bytes.
+// Throws std::overflow_error rather than let the buffer reach max_bytes.
 ProofBuffer encode_proof(const ProofRecord& proof, std::size_t max_bytes = MAX_PROOF_BYTES);
 
 }  // namespace zorvek
