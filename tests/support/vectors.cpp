@@ -34,4 +34,24 @@ std::vector<TranscriptLine> read_known_transcript(std::string_view proof) {
   return lines;
 }
 
+bool replay(const TranscriptLine& line, Transcript& transcript) {
+  const auto& [kind, label, payload] = line;
+  std::vector<TowerB256> elements(payload.size() / sizeof(TowerB256));
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    elements[i] = load_unaligned<TowerB256>(&payload[i * sizeof(TowerB256)]);
+  }
+  if (kind == "absorb_bytes") {
+    transcript.absorb_bytes(label, payload);
+  } else if (kind == "absorb_u64") {
+    transcript.absorb_u64(label, load_unaligned<std::uint64_t>(payload.data()));
+  } else if (kind == "absorb_element") {
+    transcript.absorb_element(label, elements.at(0));
+  } else if (kind == "absorb_elements") {
+    transcript.absorb_elements(label, elements);
+  } else {
+    return transcript.challenge(label) == elements.at(0);
+  }
+  return true;
+}
+
 }  // namespace zorvek::test

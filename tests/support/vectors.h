@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "transcript/transcript.h"
+
 namespace zorvek::test {
 
 // Each has a file for each of the extensions ".bundle", ".proof" and ".transcript".
@@ -27,5 +29,8 @@ struct TranscriptLine {
 
 // The transcript of one of KNOWN_PROOFS. Its first line is the opening with the domain tag.
 std::vector<TranscriptLine> read_known_transcript(std::string_view proof);
+
+// Does to the transcript what the line records. False when that draws another challenge than the line's.
+bool replay(const TranscriptLine& line, Transcript& transcript);
 
 }  // namespace zorvek::test

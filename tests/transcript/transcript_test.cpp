@@ -8,28 +8,12 @@
 namespace zorvek {
 namespace {
 
-std::vector<TowerB256> elements_of(std::span<const std::uint8_t> payload) {
-  std::vector<TowerB256> elements;
-  for (std::size_t at = 0; at < payload.size(); at += 32) elements.push_back(load_unaligned<TowerB256>(&payload[at]));
-  return elements;
-}
-
 TEST(Transcript, DrawsTheChallengesOfTheKnownProofs) {
   for (const std::string_view proof : test::KNOWN_PROOFS) {
     const auto lines = test::read_known_transcript(proof);
     Transcript transcript(lines.at(0).payload);
-    for (const auto& [kind, label, payload] : std::span(lines).subspan(1)) {
-      if (kind == "absorb_bytes") {
-        transcript.absorb_bytes(label, payload);
-      } else if (kind == "absorb_u64") {
-        transcript.absorb_u64(label, load_unaligned<std::uint64_t>(payload.data()));
-      } else if (kind == "absorb_element") {
-        transcript.absorb_element(label, elements_of(payload).at(0));
-      } else if (kind == "absorb_elements") {
-        transcript.absorb_elements(label, elements_of(payload));
-      } else {
-        ASSERT_EQ(transcript.challenge(label), elements_of(payload).at(0)) << proof << ": " << label;
-      }
+    for (const test::TranscriptLine& line : std::span(lines).subspan(1)) {
+      ASSERT_TRUE(test::replay(line, transcript)) << proof << ": " << line.label;
     }
     EXPECT_EQ(lines.back().kind, "challenge");
   }
