@@ -1,5 +1,6 @@
 // What the proof of one table leaves for the evaluation batch, the outer layer and the proof record. With zero
-// knowledge every published value is masked: a pad value has been added to it, in polynomial form.
+// knowledge every published value is masked: a pad value has been added to it, in polynomial form. Nothing
+// here is then secret.
 #pragma once
 
 #include <cstddef>
@@ -18,23 +19,6 @@
 
 namespace zorvek {
 
-// One product that the outer layer checks: z = x y.
-struct WireTriple {
-  B256 x;
-  B256 y;
-  B256 z;
-
-  bool operator==(const WireTriple&) const = default;
-};
-
-// The position of the first pad value of each of a table's published lists; all 0 without a pad.
-struct PadPositions {
-  std::size_t logup_claims = 0;
-  std::size_t zerocheck = 0;
-  std::size_t helper_evals = 0;
-  std::size_t claimed_values = 0;
-};
-
 struct TableProof {
   // The table, borrowed.
   const TableDef* definition = nullptr;
@@ -52,9 +36,6 @@ struct TableProof {
   std::vector<B256> logup_claims;
   std::vector<B256> helper_evals;
   std::vector<B256> claimed_values;  // in the order of claim_values.h
-  PadPositions pad_positions;
-
-  std::vector<WireTriple> wires;  // of the unmasked values; only the outer layer reads them
 };
 
 // The claim in `word_slot` is the word whose `bit_width` bits are claimed in the slots from `first_bit_slot` on.

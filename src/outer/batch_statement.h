@@ -1,6 +1,6 @@
 // What the evaluation batch leaves to be shown. Its sumcheck started at sum_i r_i mix_i(masked value i), which differs
 // from the true sum by sum_i r_i mix_i(p_i), p_i being the pad cell of claim i. For a claim on a narrow cell, mix is
-// only GF(2)-linear. With the coefficients L of lane_mix_polynomial.h,
+// only GF(2)-linear. With the coefficients L of `lane_mix_polynomial` (frobenius.h),
 //
 //   r mix(p) = r L[0] p + sum_{0 < j < 256} (L[j] r^(2^j) p)^(2^(256 - j)).
 //
@@ -21,11 +21,10 @@
 #include "commit/fold_pool.h"
 #include "field/tower.h"
 #include "outer/linear_form.h"
+#include "outer/outer_counts.h"
 #include "outer/table_statement.h"
 
 namespace zorvek {
-
-inline constexpr std::size_t CHAIN_WIRES = 255;
 
 // The evaluation batch as a verifier sees it (claims/eval_batch.h).
 struct PublishedBatch {
@@ -39,6 +38,7 @@ struct PublishedBatch {
 
 // The claims on the cells of one narrow type.
 struct NarrowClaims {
+  ColumnType type = ColumnType::Bit;
   std::vector<B256> map;               // L
   std::vector<B256> weights;           // r_i
   std::vector<std::size_t> positions;  // of p_i

@@ -11,6 +11,10 @@
 #include "commit/fold_prover.h"
 #include "commit/seeds.h"
 #include "commit/source_sets.h"
+#include "outer/opening.h"
+#include "outer/outer_rows.h"
+#include "outer/statement.h"
+#include "outer/wires.h"
 #include "poly/eq_table.h"
 #include "program/program_checks.h"
 #include "program/virtual_columns.h"
@@ -50,7 +54,7 @@ class ProveBody {
     bind_statement();
     ZORVEK_TRY(commit_trace());
     ZORVEK_TRY(cancel_.poll());
-    if (config_.zero_knowledge) return protocol_error("prover", "zero knowledge is not available yet");
+    ZORVEK_TRY(commit_pad());
     ZORVEK_TRY(draw_bus_challenges());
     ZORVEK_TRY(form_virtual_columns());
     ZORVEK_TRY(commit_helpers());
@@ -60,13 +64,14 @@ class ProveBody {
     ZORVEK_TRY(cancel_.poll());
     ZORVEK_TRY(open_commitments(batch));
     ZORVEK_TRY(cancel_.poll());
+    ZORVEK_TRY(prove_outer_layer(batch));
     return std::move(*this).finish(batch);
   }
 
  private:
   std::size_t table_count() const { return traces_.size(); }
   std::size_t chiplet_count() const { return traces_.size() - 1; }
-  OneTimePad* pad() { return nullptr; }
+  OneTimePad* pad() { return pad_commitment_ ? &pad_commitment_->pad : nullptr; }
 
   Result<void> check_and_plan() {
     std::vector<std::size_t> chiplet_vars;
@@ -109,6 +114,13 @@ class ProveBody {
     const auto pieces = ZORVEK_TRY(FoldPool::polynomial_pieces(*layer, sources_, 0));
     trace_tree_ = ZORVEK_TRY(commit_columns(pool_.plan, *layer, pieces, cancel_));
     transcript_.absorb_bytes("trace_root", trace_tree_.root());
+    return {};
+  }
+
+  Result<void> commit_pad() {
+    if (!config_.zero_knowledge) return {};
+    const OuterScalarCounts counts = outer_scalar_counts(shapes_, pool_.plan.largest_vars);
+    pad_commitment_.emplace(ZORVEK_TRY(commit_pad_rows(counts, config_, seed_, transcript_, cancel_)));
     return {};
   }
 
@@ -181,6 +193,21 @@ class ProveBody {
     return {};
   }
 
+  Result<void> prove_outer_layer(const EvalBatch& batch) {
+    if (!pad_commitment_) return {};
+    const PadCommitment& pad = *pad_commitment_;
+    if (pad.pad.position() != pad.pad.size()) return invariant_violation("lp01");
+
+    const PublishedBatch published{batch.eta,      batch.rho, batch.rmix, batch.point, from_tower(batch.final_val),
+                                   batch.final_sum};
+    const OuterStatement statement =
+        ZORVEK_TRY(build_outer_statement(pool_, table_proofs_, bus_challenges_, published));
+    const OuterRowCommitment aux =
+        ZORVEK_TRY(commit_aux_rows(pad, wire_values(statement, pad.pad.values()), seed_, transcript_, cancel_));
+    record_.outer = ZORVEK_TRY(prove_outer_opening(pad, aux, statement, transcript_, cancel_));
+    return {};
+  }
+
   ProofRecord finish(const EvalBatch& batch) && {
     record_.trace_root = trace_tree_.root();
     if (logup_.tree) record_.logup_h_root = logup_.tree->root();
@@ -213,6 +240,9 @@ class ProveBody {
   std::vector<Seed> table_seeds_;
   std::vector<ColumnSourceSet> sources_;  // one for each polynomial of the pool; commit_helpers completes the list
   MerkleTree trace_tree_;
+
+  // commit_pad
+  std::optional<PadCommitment> pad_commitment_;  // with zero knowledge
 
   // draw_bus_challenges
   BusChallenges bus_challenges_;

@@ -11,8 +11,6 @@
 namespace zorvek {
 namespace {
 
-std::size_t position_of(const OneTimePad* pad) { return pad == nullptr ? 0 : pad->position(); }
-
 Result<B256> boundary_value(const BoundaryTarget& target, std::span<const TowerB256> public_inputs) {
   if (const auto* constant = std::get_if<ConstantTarget>(&target)) return from_tower(constant->constant_value);
   const std::size_t index = std::get<PublicInputTarget>(target).public_input_idx;
@@ -92,23 +90,19 @@ Result<TableProof> run_table_prover(const TableContext& table, const SharedConte
                    .rank_clocks = table.buses.rank_clocks,
                    .shape = table.shape};
 
-  proof.pad_positions.logup_claims = position_of(shared.pad);
   proof.logup_claims = ZORVEK_TRY(mask_values(table.logup_data.claims, shared.pad));
   absorb_logup_claims(transcript, proof.logup_claims);
 
   proof.alpha = transcript.challenge_element("alpha");
   proof.zerocheck_point = draw_zerocheck_point(transcript, table.shape.num_vars);
 
-  proof.pad_positions.zerocheck = position_of(shared.pad);
   const std::vector<B256> helper_values = ZORVEK_TRY(prove_zerocheck(table, shared, proof, transcript));
 
-  proof.pad_positions.helper_evals = position_of(shared.pad);
   proof.helper_evals = ZORVEK_TRY(mask_values(helper_values, shared.pad));
   absorb_logup_h_evals(transcript, proof.helper_evals);
 
   const std::vector<B256> values = ZORVEK_TRY(
       claim_values(committed, shared.sources, table.unit_columns, helper_values, proof.claim_point, shared.cancel));
-  proof.pad_positions.claimed_values = position_of(shared.pad);
   proof.claimed_values = ZORVEK_TRY(mask_values(values, shared.pad));
   transcript.absorb_elements("claimed_val", proof.claimed_values);
   return proof;

@@ -22,9 +22,7 @@ SkipPlan SkipPlan::choose(std::size_t num_vars, std::size_t m, bool needs_wide_l
 }
 
 std::size_t masked_scalar_count(const TableShape& shape) {
-  const SkipPlan plan = SkipPlan::choose(shape);
-  // Value 0 of a round follows from the claim, and takes no pad.
-  const std::size_t zerocheck = (plan.skips() ? plan.domain_size() - 1 : 0) + shape.m * (shape.num_vars - plan.k);
+  const std::size_t zerocheck = SkipPlan::choose(shape).published_values(shape.num_vars, shape.m);
 
   const std::size_t helper_planes = shape.unit_count * shape.unit_factor;
   const std::size_t logup = shape.unit_count + helper_planes;

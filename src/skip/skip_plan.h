@@ -30,6 +30,11 @@ struct SkipPlan {
   // The points of the domain, and the values of the skip round; 0 for no skip.
   std::size_t domain_size() const { return m << k; }
 
+  // The values that a zerocheck of this degree publishes. Value 0 of a round follows from the claim, and is left out.
+  std::size_t published_values(std::size_t num_vars, std::size_t degree) const {
+    return (skips() ? domain_size() - 1 : 0) + degree * (num_vars - k);
+  }
+
   friend bool operator==(const SkipPlan&, const SkipPlan&) = default;
 };
 

@@ -7,6 +7,7 @@
 
 #include "base/buffer.h"
 #include "base/check.h"
+#include "base/secret.h"
 #include "platform/blake3.h"
 #include "platform/parallel.h"
 
@@ -73,6 +74,7 @@ void hash_merkle_leaves(std::span<const ColumnSlice> columns, LeafDomain domain,
     }
     hash_batch(messages, msg_len, leaves.subspan(first, count));
   }
+  wipe(messages.data(), messages.size());  // rows that are not opened stay secret
 }
 
 void hash_merkle_parents(std::span<const Digest> children, std::span<Digest> parents) {

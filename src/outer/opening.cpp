@@ -1,0 +1,157 @@
+// The responses have degree below 2k, so their products are taken at the 2k points omega(0 .. 2k - 1), not on the whole
+// code. As X_(k + j) = Z X_j, the masks are added to the coefficients.
+#include "outer/opening.h"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "base/bits.h"
+#include "encoding/additive_ntt.h"
+#include "field/sequences.h"
+#include "platform/parallel.h"
+
+namespace zorvek {
+namespace {
+
+constexpr std::size_t TASK_COLUMNS = 64;
+
+// out[j] = cell(j).
+template <class Cell>
+void tabulate(std::span<B256> out, const Cell& cell) {
+  parallel_for(out.size(), TASK_COLUMNS, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t j = begin; j < end; ++j) out[j] = cell(j);
+  });
+}
+
+RowMatrix values_of(const RowMatrix& coefficients, std::size_t first) {
+  RowMatrix values(coefficients.rows(), coefficients.length());
+  values.evaluate(coefficients, first);
+  return values;
+}
+
+// The messages that weigh the pad rows and the wire rows.
+RowMatrix weight_rows(const LinearizedStatement& linear, const OuterRowShape& shape, std::size_t k) {
+  const std::size_t m = shape.data_slots;
+  RowMatrix rows(shape.pad_rows + 3 * shape.filler_rows, k);
+  std::size_t first_row = 0;
+  for (const CellKind kind : {CellKind::Pad, CellKind::X, CellKind::Y, CellKind::Z}) {
+    const std::vector<B256>& weights = linear.weights(kind);
+    for (std::size_t i = 0; i < weights.size(); ++i) rows.at(first_row + i / m, i % m) = weights[i];
+    first_row += kind == CellKind::Pad ? shape.pad_rows : shape.filler_rows;
+  }
+  return rows;
+}
+
+class Responses {
+ public:
+  Responses(const PadCommitment& pad, const OuterRowCommitment& aux)
+      : shape_(pad.shape),
+        k_(pad.params.message_len),
+        pad_(pad.rows.coefficients),
+        aux_(aux.coefficients),
+        aux_values_{values_of(aux_, 0), values_of(aux_, k_)} {}
+
+  std::vector<TowerB256> outer_w(std::vector<B256> r) const {
+    r.insert(r.begin() + static_cast<std::ptrdiff_t>(pad_.rows() + aux_row(shape_, MaskRow::M0)), B256::one());
+    std::vector<B256> w(k_);
+    tabulate(w, [&](std::size_t j) { return weigh(r, pad_.columns(j), aux_.columns(j)); });
+    return to_tower(w);
+  }
+
+  std::vector<TowerB256> outer_q(RowMatrix weights) const {
+    SecretVector<B256> products(2 * k_);
+    RowMatrix pad_values(pad_.rows(), k_);
+    for (const std::size_t half : {0, 1}) {
+      if (half == 1) {
+        weights.interpolate();
+        weights.evaluate(weights, k_);
+      }
+      pad_values.evaluate(pad_, half * k_);
+      tabulate(std::span(products).subspan(half * k_, k_), [&](std::size_t j) {
+        return weigh(weights.columns(j), pad_values.columns(j), aux_values_[half].columns(j));
+      });
+    }
+    return masked_coefficients(products, MaskRow::M1, MaskRow::M2);
+  }
+
+  std::vector<TowerB256> outer_p0(std::span<const B256> rho) const {
+    const std::size_t g = shape_.filler_rows;
+    SecretVector<B256> products(2 * k_);
+    tabulate(products, [&](std::size_t j) {
+      const std::span<const B256> cells = aux_values_[j / k_].columns(j % k_);
+      B256Accumulator sum;
+      for (std::size_t i = 0; i < g; ++i) sum.add_product(rho[i], cells[i] * cells[g + i] + cells[2 * g + i]);
+      return sum.reduce();
+    });
+    return masked_coefficients(products, MaskRow::M3, MaskRow::M4);
+  }
+
+ private:
+  // A column of both matrices. Rows past the last weight do not count.
+  static B256 weigh(std::span<const B256> weights, std::span<const B256> pad, std::span<const B256> aux) {
+    const std::span<const B256> aux_weights = weights.subspan(pad.size());
+    return dot_product(weights.first(pad.size()), pad) + dot_product(aux_weights, aux.first(aux_weights.size()));
+  }
+
+  // Of low + Z high + the polynomial with these 2k values.
+  std::vector<TowerB256> masked_coefficients(std::span<B256> values, MaskRow low, MaskRow high) const {
+    AdditiveNtt<B256>::inverse(values, B256::zero());
+    for (std::size_t j = 0; j < k_; ++j) {
+      values[j] += aux_.at(aux_row(shape_, low), j);
+      values[k_ + j] += aux_.at(aux_row(shape_, high), j);
+    }
+    return to_tower(values);
+  }
+
+  OuterRowShape shape_;
+  std::size_t k_;
+  const RowMatrix& pad_;  // these two are coefficients
+  const RowMatrix& aux_;
+  std::array<RowMatrix, 2> aux_values_;  // at the two halves of the 2k points
+};
+
+Result<void> respond(const PadCommitment& pad, const OuterRowCommitment& aux, const OuterStatement& statement,
+                     Transcript& transcript, CancelFlag cancel, OuterProof& proof) {
+  const Responses responses(pad, aux);
+  const std::size_t rows = pad.shape.pad_rows + aux.coefficients.rows();
+  proof.outer_w = responses.outer_w(transcript.challenge_elements("outer_r", rows - 1));
+  transcript.absorb_elements("outer_w", proof.outer_w);
+  ZORVEK_TRY(cancel.poll());
+
+  const std::size_t affine_rows = statement.row_count();
+  const std::vector<B256> r_lin = transcript.challenge_elements("outer_r_lin", ceil_log2(affine_rows));
+  RowMatrix weights = weight_rows(build_linearized_statement(statement, row_scales(r_lin, affine_rows)), pad.shape,
+                                  pad.params.message_len);
+  proof.outer_q = responses.outer_q(std::move(weights));
+  transcript.absorb_elements("outer_q", proof.outer_q);
+  ZORVEK_TRY(cancel.poll());
+
+  proof.outer_p0 = responses.outer_p0(transcript.challenge_elements("outer_r_quad", pad.shape.filler_rows));
+  transcript.absorb_elements("outer_p0", proof.outer_p0);
+  return {};
+}
+
+}  // namespace
+
+Result<OuterProof> prove_outer_opening(const PadCommitment& pad, const OuterRowCommitment& aux,
+                                       const OuterStatement& statement, Transcript& transcript, CancelFlag cancel) {
+  if (statement.wire_count != pad.counts.wires || statement.pad_length != pad.counts.masked) {
+    return protocol_error("outer", "table wire counts do not sum to the statement");
+  }
+  OuterProof proof;
+  proof.pad_root = pad.rows.tree.root();
+  proof.aux_root = aux.tree.root();
+  ZORVEK_TRY(respond(pad, aux, statement, transcript, cancel, proof));
+
+  const OuterCodeParams& params = pad.params;
+  const auto draws = ZORVEK_TRY(transcript.sample_indices("outer_idx", params.outer_queries, params.code_len));
+  const auto positions = ZORVEK_TRY(MerkleTree::sorted_leaf_indices(params.code_len, draws));
+  proof.pad_opening = ZORVEK_TRY(open_outer_rows(pad.rows, positions, params.outer_queries, cancel));
+  proof.aux_opening = ZORVEK_TRY(open_outer_rows(aux, positions, params.outer_queries, cancel));
+  return proof;
+}
+
+}  // namespace zorvek

@@ -1,0 +1,73 @@
+#include "outer/rows/row_commitment.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "base/buffer.h"
+#include "platform/parallel.h"
+
+namespace zorvek {
+namespace {
+
+constexpr std::size_t LEAVES_PER_BATCH = 16;
+
+void hash_columns(const RowMatrix& values, std::span<Digest> leaves) {
+  parallel_for(leaves.size(), LEAVES_PER_BATCH, [&](std::size_t begin, std::size_t end) {
+    SecretVector<TowerB256> staged(LEAVES_PER_BATCH * values.rows());
+    for (std::size_t first = begin; first < end; first += LEAVES_PER_BATCH) {
+      const std::size_t count = std::min(LEAVES_PER_BATCH, end - first);
+      const std::span<TowerB256> cells = std::span(staged).first(count * values.rows());
+      to_tower(values.columns(first, count), cells);
+      hash_merkle_leaves(std::array{ColumnSlice::of(cells, values.rows())}, LeafDomain::OuterRows,
+                         leaves.subspan(first, count));
+    }
+  });
+}
+
+}  // namespace
+
+Result<OuterRowCommitment> commit_outer_rows(RowMatrix messages, std::size_t code_len, CancelFlag cancel) {
+  OuterRowCommitment commitment{std::move(messages), {}};
+  RowMatrix& coefficients = commitment.coefficients;
+  coefficients.interpolate();
+
+  RowMatrix values(coefficients.rows(), coefficients.length());
+  Buffer<Digest> leaves(code_len);
+  for (std::size_t first = 0; first < code_len; first += values.length()) {
+    ZORVEK_TRY(cancel.poll());
+    values.evaluate(coefficients, code_len + first);
+    hash_columns(values, std::span(leaves).subspan(first, values.length()));
+  }
+  commitment.tree = MerkleTree::build_layers(leaves);
+  return commitment;
+}
+
+Result<OuterQueryOpening> open_outer_rows(const OuterRowCommitment& commitment,
+                                          std::span<const std::uint64_t> positions, std::uint64_t num_queries,
+                                          CancelFlag cancel) {
+  MerkleBatchOpening paths = ZORVEK_TRY(commitment.tree.prove_batch(positions, num_queries));
+  const std::uint64_t code_len = commitment.tree.num_leaves();
+  RowMatrix values(commitment.coefficients.rows(), commitment.coefficients.length());
+  std::vector<B256> opened;
+
+  auto next = positions.begin();
+  for (std::uint64_t first = code_len; first < 2 * code_len; first += values.length()) {
+    ZORVEK_TRY(cancel.poll());
+    std::vector<std::uint64_t> points;
+    for (; next != positions.end() && code_len + *next < first + values.length(); ++next)
+      points.push_back(code_len + *next);
+    values.evaluate_at(commitment.coefficients, first, points);
+    for (const std::uint64_t point : points) {
+      const std::span<const B256> column = values.columns(point - first);
+      opened.insert(opened.end(), column.begin(), column.end());
+    }
+  }
+  return OuterQueryOpening{.positions = {positions.begin(), positions.end()},
+                           .values = to_tower(opened),
+                           .siblings = std::move(paths.siblings),
+                           .cap_nodes = std::move(paths.cap_nodes)};
+}
+
+}  // namespace zorvek

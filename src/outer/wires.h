@@ -1,0 +1,23 @@
+// The values of the wires. They are products of unmasked values, so they are as secret as the pad, and follow from it
+// and the statement.
+#pragma once
+
+#include <span>
+
+#include "base/secret.h"
+#include "field/b256.h"
+#include "outer/statement.h"
+
+namespace zorvek {
+
+// z = x y.
+struct WireTriple {
+  B256 x;
+  B256 y;
+  B256 z;
+};
+
+// By wire number.
+SecretVector<WireTriple> wire_values(const OuterStatement& statement, std::span<const B256> pad);
+
+}  // namespace zorvek
