@@ -6,6 +6,8 @@
 
 #include "chiplets/int_arith/int_arith.h"
 #include "chiplets/modexp/modexp.h"
+#include "chiplets/ntt/chiplet.h"
+#include "chiplets/poly_arith/chiplet.h"
 #include "chiplets/registry.h"
 #include "chiplets/sha256/chiplet.h"
 
@@ -16,6 +18,18 @@ template <std::size_t ROUNDS_PER_ROW>
 constexpr ChipletEntry sha256_entry(std::string_view fingerprint) {
   return {fingerprint, [] { return sha256_chiplet_definition(ROUNDS_PER_ROW); },
           [](const KernelBinding& binding) { return sha256_chiplet_kernel(binding, ROUNDS_PER_ROW); }};
+}
+
+template <std::size_t PRODUCT_COUNT>
+constexpr ChipletEntry ntt_entry(std::string_view fingerprint) {
+  return {fingerprint, [] { return ntt_chiplet_definition(PRODUCT_COUNT); },
+          [](const KernelBinding& binding) { return ntt_chiplet_kernel(binding, PRODUCT_COUNT); }};
+}
+
+template <std::size_t COUNT, bool WITH_COPY>
+constexpr ChipletEntry poly_arith_entry(std::string_view fingerprint) {
+  return {fingerprint, [] { return poly_arith_chiplet_definition(COUNT, WITH_COPY); },
+          [](const KernelBinding& binding) { return poly_arith_chiplet_kernel(binding, COUNT); }};
 }
 
 constexpr std::array BUILTIN_CHIPLETS{
@@ -30,6 +44,18 @@ constexpr std::array BUILTIN_CHIPLETS{
                  int_arith_chiplet_kernel<64>},
     ChipletEntry{"ae88b9c8156fbf6b07b465c9780071ab611b8243cbc4b77f6dedd31522017a3a", modexp_chiplet_definition,
                  modexp_chiplet_kernel},
+    ntt_entry<0>("a7e8e3f65d9ea5d16ab09426258458fa51a7e947e3d62dbbe6a64ab9062c4ce3"),
+    ntt_entry<4>("fce4c33f89c1cf8951c25cc76ebb5d11acf7e539638cc5be8ea680c9310118ea"),
+    ntt_entry<6>("75b91e37b56e44a0d16d4f2050a1d2837ca165ff44bad356885d924911be0aa8"),
+    ntt_entry<8>("b989a8d58460dab10f7306610dc4e93b216d6a75a99d114c35700b325e889313"),
+    poly_arith_entry<2, false>("1a9fe53970632e4200e343fa1ec086cc42b0d549ef43ea49c7361d90f26c83e5"),
+    poly_arith_entry<2, true>("cf7ea1c9d62c1fa6c1e2b0691ab9042a67a7503b0791e4bb6ce48fe644df220d"),
+    poly_arith_entry<3, false>("3562a275fe5ff39c737a38348b3a5bf1d70fca59dd727c1551d019ad951426cf"),
+    poly_arith_entry<3, true>("0cff13555464aa77a2590eb51e4a400ddbfc378f87d2ed09df889dedaaf864d0"),
+    poly_arith_entry<4, false>("7c8eb58faee3d8d3e8555ceba54bc14a0fa7f00a7083a56199128d58a435544e"),
+    poly_arith_entry<4, true>("7573f7fb36ed52ed8e02fc9f1e1722b8ee24cff51396eb8e6194d7d913e6d42d"),
+    poly_arith_entry<5, false>("fdab57e78532edd47dac1fc8d96d0bcf2cbe6030c371be41691506782ecdc9be"),
+    poly_arith_entry<5, true>("b6e5e1377e1b370e35961281466df0aef589535e796536f805e874e12f69734c"),
 };
 
 }  // namespace
