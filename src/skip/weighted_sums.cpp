@@ -1,6 +1,8 @@
 #include "skip/weighted_sums.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -34,10 +36,10 @@ void add_by_products(std::span<const B256> weights, const F* values, std::span<B
 // Bucket u sums the weights of the values that have the byte u in one position.
 using Buckets = std::array<B256, 256>;
 
-// sum_u (the byte u) * buckets[u], where bit i of a byte stands for basis[i]. Leaves the buckets empty, but for bucket
-// 0, which counts for nothing. The top bit's share is the sum of the upper half, which then merges into the lower.
-B256 drain(Buckets& buckets, const B128* basis) {
-  MixedAccumulator sum;
+// For each bit i, the sum of the buckets u that have it. Leaves the buckets empty, but for bucket 0, which counts for
+// nothing. The top bit's share is the sum of the upper half, which then merges into the lower.
+std::array<B256, 8> drain_by_bit(Buckets& buckets) {
+  std::array<B256, 8> shares;
   for (std::size_t bit = 8; bit-- > 0;) {
     const std::size_t half = pow2(bit);
     B256 share = B256::zero();
@@ -47,8 +49,16 @@ B256 drain(Buckets& buckets, const B128* basis) {
       buckets[u] += upper;
       buckets[half + u] = B256::zero();
     }
-    sum.add_product(basis[bit], share);
+    shares[bit] = share;
   }
+  return shares;
+}
+
+// sum_u (the byte u) * buckets[u], where bit i of a byte stands for basis[i].
+B256 drain(Buckets& buckets, const B128* basis) {
+  const std::array<B256, 8> shares = drain_by_bit(buckets);
+  MixedAccumulator sum;
+  for (std::size_t bit = 0; bit < 8; ++bit) sum.add_product(basis[bit], shares[bit]);
   return sum.reduce();
 }
 
@@ -79,6 +89,26 @@ void add_weighted_sums(std::span<const B256> weights, std::span<const F> values,
     if (weights.size() >= MIN_BUCKETED_WEIGHTS * sizeof(F)) return add_by_buckets(weights, values.data(), out);
   }
   add_by_products(weights, values.data(), out);
+}
+
+void add_weighted_bits(std::span<const B256> weights, std::span<const std::uint64_t> planes, std::span<B256> out) {
+  ZORVEK_CHECK(out.size() <= 64 && planes.size() == weights.size(), "planes do not match the weights");
+  if (weights.size() < MIN_BUCKETED_WEIGHTS) {
+    for (std::size_t g = 0; g < weights.size(); ++g) {
+      for (std::uint64_t bits = planes[g]; std::size_t(std::countr_zero(bits)) < out.size(); bits &= bits - 1) {
+        out[std::countr_zero(bits)] += weights[g];
+      }
+    }
+    return;
+  }
+  Buckets buckets{};
+  for (std::size_t first = 0; first < out.size(); first += 8) {
+    for (std::size_t g = 0; g < weights.size(); ++g) {
+      if (const std::size_t byte = (planes[g] >> first) & 0xFF; byte != 0) buckets[byte] += weights[g];
+    }
+    const std::array<B256, 8> shares = drain_by_bit(buckets);
+    for (std::size_t p = first; p < std::min(first + 8, out.size()); ++p) out[p] += shares[p - first];
+  }
 }
 
 template void add_weighted_sums(std::span<const B256>, std::span<const B8>, std::span<B256>);

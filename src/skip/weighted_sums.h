@@ -1,6 +1,7 @@
 // The step from a lane field back to B256: many constraints' values at the same points, each times its weight.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "field/b256.h"
@@ -13,5 +14,8 @@ namespace zorvek {
 // hand over as many weights at once as the cache allows.
 template <class F>
 void add_weighted_sums(std::span<const B256> weights, std::span<const F> values, std::span<B256> out);
+
+// out[p] += sum_g weights[g] * (bit p of planes[g]), for p < out.size() <= 64. It takes no product.
+void add_weighted_bits(std::span<const B256> weights, std::span<const std::uint64_t> planes, std::span<B256> out);
 
 }  // namespace zorvek

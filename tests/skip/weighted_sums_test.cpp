@@ -29,5 +29,22 @@ TEST(WeightedSums, EqualOneProductAValue) {
   check_against_products<B64>();
 }
 
+TEST(WeightedSums, OfBitsAddTheWeightsOfTheSetOnes) {
+  test::Random random(1);
+  for (const std::size_t count : {0, 40, 700}) {
+    for (const std::size_t points : {1, 12, 64}) {
+      const std::vector<B256> weights = random.vector<B256>(count);
+      const std::vector<std::uint64_t> planes = random.vector<std::uint64_t>(count);
+      std::vector<B256> out = random.vector<B256>(points);
+      std::vector<B256> expected = out;
+      for (std::size_t i = 0; i < count * points; ++i) {
+        if (((planes[i / points] >> (i % points)) & 1) != 0) expected[i % points] += weights[i / points];
+      }
+      add_weighted_bits(weights, planes, out);
+      EXPECT_EQ(out, expected) << count << " weights, " << points << " points";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorvek
