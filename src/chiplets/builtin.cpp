@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "chiplets/int_arith/int_arith.h"
+#include "chiplets/keccak/definition.h"
+#include "chiplets/keccak/kernel.h"
 #include "chiplets/modexp/modexp.h"
 #include "chiplets/ntt/chiplet.h"
 #include "chiplets/poly_arith/chiplet.h"
@@ -33,6 +35,8 @@ constexpr ChipletEntry poly_arith_entry(std::string_view fingerprint) {
 }
 
 constexpr std::array BUILTIN_CHIPLETS{
+    ChipletEntry{"a60c35cdc1b2857689805bef2379d4be45dd2dc7696b16349968f7d7f8b5571c",
+                 [] { return keccak_chiplet_definition(); }, keccak_chiplet_kernel},
     sha256_entry<1>("87702cd3f37db61b7684f970ad1f737ac5ab0ab1934204ad434037a87afc4eab"),
     sha256_entry<2>("5882ca3a83ea1c5d4befc3c48a224986bc5a55a29159b429f257354d8bc49a4f"),
     sha256_entry<4>("3f6a1131e30b840d6865f7337e112ac81ceb73214d54c273f0697771e5096109"),
