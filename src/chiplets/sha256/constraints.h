@@ -73,44 +73,16 @@ class Sha256Gadgets {
 };
 
 struct Sha256Text {
-  static constexpr std::size_t ROOTS_PER_ROUND = 15 * SHA256_WORD_BITS;
-
   Sha256Layout layout;
 
   template <RowAlgebra A>
   void constraints(A& algebra) const {
-    rounds(algebra);
-    links(algebra);
-  }
-
-  // These read bits alone.
-  template <Algebra A>
-  void rounds(A& algebra) const {
     Sha256Gadgets<A> words(algebra);
     for (std::size_t j = 0; j < layout.rounds_per_row; ++j) {
       state_round(words, j);
       schedule_round(words, j);
     }
-  }
-
-  // The next row starts from the state that this one ends with, and from its window moved on by r words. The output is
-  // the same on all rows of a block, and is the state that the last one ends with.
-  template <RowAlgebra A>
-  void links(A& algebra) const {
-    const std::size_t r = layout.rounds_per_row;
-    const auto before_last = algebra.gate(algebra.cell(layout.row_before_last));
-    const auto is_last = algebra.gate(algebra.cell(layout.row_is_last));
-    for (std::size_t i = 0; i < SHA256_STATE_WORDS; ++i) {
-      const auto end_state = algebra.cell(layout.variable(i, r).whole);
-      const auto out = algebra.cell(layout.out.at(i));
-      algebra.emit_when(before_last, algebra.next(layout.in[i].whole) + end_state);
-      algebra.emit_when(before_last, algebra.next(layout.out.at(i)) + out);
-      algebra.emit_when(is_last, out + end_state);
-    }
-    for (std::size_t i = 0; i < SHA256_BLOCK_WORDS; ++i) {
-      const auto shifted = algebra.cell(layout.schedule(r + i).whole);
-      algebra.emit_when(before_last, algebra.next(layout.msg[i].whole) + shifted);
-    }
+    links(algebra);
   }
 
  private:
@@ -147,6 +119,26 @@ struct Sha256Text {
     const auto u2 = words.add(u1, words.small_sigma(w(1), 7, 18, 3), carry(8));
     const auto u3 = words.add(u2, w(0), carry(9));
     words.require_equal(w(16), u3);
+  }
+
+  // The next row starts from the state that this one ends with, and from its window moved on by r words. The output is
+  // the same on all rows of a block, and is the state that the last one ends with.
+  template <RowAlgebra A>
+  void links(A& algebra) const {
+    const std::size_t r = layout.rounds_per_row;
+    const auto before_last = algebra.gate(algebra.cell(layout.row_before_last));
+    const auto is_last = algebra.gate(algebra.cell(layout.row_is_last));
+    for (std::size_t i = 0; i < SHA256_STATE_WORDS; ++i) {
+      const auto end_state = algebra.cell(layout.variable(i, r).whole);
+      const auto out = algebra.cell(layout.out.at(i));
+      algebra.emit_when(before_last, algebra.next(layout.in[i].whole) + end_state);
+      algebra.emit_when(before_last, algebra.next(layout.out.at(i)) + out);
+      algebra.emit_when(is_last, out + end_state);
+    }
+    for (std::size_t i = 0; i < SHA256_BLOCK_WORDS; ++i) {
+      const auto shifted = algebra.cell(layout.schedule(r + i).whole);
+      algebra.emit_when(before_last, algebra.next(layout.msg[i].whole) + shifted);
+    }
   }
 };
 
