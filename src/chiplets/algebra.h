@@ -69,6 +69,8 @@ concept RowAlgebra =
       { a.gate(x) } -> std::same_as<typename A::Gate>;
       a.emit_when(gate, x);
       a.emit_when(gate, x, label);
+      // emit_plus_when(x, gate(s), y) is emit(x + s * y), with the same saving.
+      a.emit_plus_when(x, gate, x);
     };
 
 // A text opens at most this many gates.
@@ -137,6 +139,7 @@ class TreeAlgebra {
   void emit(Value root, std::string_view label = {}) { circuit_.assert_zero(root, std::string(label)); }
   static Gate gate(Value selector) { return selector; }
   void emit_when(Gate selector, Value value, std::string_view label = "zero_when") { emit(selector * value, label); }
+  void emit_plus_when(Value always, Gate selector, Value value) { emit(always + selector * value); }
 
  private:
   CircuitBuilder& circuit_;

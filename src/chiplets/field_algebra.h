@@ -77,6 +77,11 @@ class FieldAlgebra {
     gates_[static_cast<std::size_t>(gate)].total.add_product(*weight_++, value.value);
   }
 
+  void emit_plus_when(const Value& always, Gate gate, const Value& value) {
+    total_.add_product(*weight_, always.value);
+    emit_when(gate, value);
+  }
+
   // sum_i w_i C_i over the roots emitted so far.
   [[nodiscard]] B256 result() const {
     B256Accumulator total = total_;

@@ -47,6 +47,7 @@ class TextSurvey {
   void emit(Value /*root*/, std::string_view /*label*/ = {}) { ++roots_; }
   Gate gate(Value selector);
   void emit_when(Gate /*gate*/, Value /*value*/, std::string_view /*label*/ = {}) { ++roots_; }
+  void emit_plus_when(Value /*always*/, Gate /*gate*/, Value /*value*/) { ++roots_; }
 
   // By `cell_slot`: 1 for a cell that was read.
   [[nodiscard]] std::span<const std::uint8_t> reads() const { return reads_; }

@@ -122,12 +122,37 @@ TEST(NttChiplet, KernelsEqualTheTrees) {
   }
 }
 
+// The smallest tables, and one of several blocks in each round.
+TEST(NttChiplet, TransformsEqualTheTrees) {
+  for (const auto& [count, rows] : {std::pair(0U, 4U), {8, 16}, {4, 512}}) {
+    ChipletDef chiplet = ntt_chiplet_definition(count).value();
+    chiplet.fixed_columns.clear();
+    for (const std::size_t round : {0U, 1U}) EXPECT_EQ(transform_difference(chiplet, rows, round), "") << rows;
+  }
+}
+
+// The fingerprint does not cover how the bits are stored.
+TEST(NttChiplet, KernelServesBitsOfNarrowerWords) {
+  ChipletDef chiplet = ntt_chiplet_definition(0).value();
+  VirtualExpanderBuilder expander;
+  expander.expand_bits(100, ColumnType::B8);
+  expander.pass_through(5, ColumnType::B32);
+  expander.pass_through(5, ColumnType::B16);
+  expander.control_bits(10);
+  chiplet.virtual_expander = expander.build().value();
+  std::vector<ColumnType>& layout = chiplet.column_layout;
+  layout.erase(layout.begin(), layout.begin() + 25);
+  layout.insert(layout.begin(), 100, ColumnType::B8);
+  for (const std::size_t round : {0U, 1U}) EXPECT_FALSE(kernel_matches(chiplet, 8, round));
+  EXPECT_EQ(evaluate_difference(chiplet, 8), "");
+}
+
 TEST(NttChiplet, ProvesAForwardTransformAndNoOther) {
   Statement statement = forward_transform_statement();
   EXPECT_EQ(prove_and_verify(statement), "");
   TableWitness& host = statement.witness.main;
   host.set_tower(1, 200, host.tower(1, 200) + TowerB256::one());
-  EXPECT_NE(prove_and_verify(statement), "");
+  EXPECT_TRUE(prove_and_verify(statement).starts_with("rejected: "));
 }
 
 TEST(NttChiplet, ProvesAnInverseTransformInZeroKnowledge) {
@@ -163,13 +188,16 @@ TEST(NttChiplet, KernelLeavesTheProofAsItIsAt256Rows) {
   EXPECT_EQ(prove_and_verify(statement), "");
 }
 
-TEST(NttChiplet, KernelLeavesTheProofAsItIsAt1024Rows) {
+TEST(HeavyNttChiplet, KernelLeavesTheProofAsItIsAt1024Rows) {
   const Polys in = random_polys(5);
   Polys out;
   for (PolyLabel r = 1; r <= 4; ++r) out[r + 5] = pointwise_product(in.at(r), in.at(5));
   const Statement statement = ntt_statement(NttChiplet::create(ML_KEM_PARAMS, 4).value(), in, out);
   EXPECT_EQ(kernel_proof_difference(statement), "");
   EXPECT_EQ(prove_and_verify(statement), "");
+
+  // Inside a table of degree 4 this height has no skip, and so reaches the transforms.
+  EXPECT_EQ(kernel_proof_difference(inline_statement(statement.program.chiplet_defs[0], statement.witness.chiplets[0], 4)), "");
 }
 
 }  // namespace

@@ -46,13 +46,21 @@ TEST(PolyArithChiplet, KernelsEqualTheTrees) {
   }
 }
 
+TEST(PolyArithChiplet, TransformsEqualTheTrees) {
+  for (const auto& [count, rows] : {std::pair(2U, 4U), {5, 32}}) {
+    ChipletDef chiplet = poly_arith_chiplet_definition(count, true).value();
+    chiplet.fixed_columns.clear();
+    for (const std::size_t round : {0U, 1U}) EXPECT_EQ(transform_difference(chiplet, rows, round), "") << rows;
+  }
+}
+
 TEST(PolyArithChiplet, ProvesTheProductsAndNoOthersAt256Rows) {
   Statement statement = product_statement(2);
   EXPECT_EQ(kernel_proof_difference(statement), "");
   EXPECT_EQ(prove_and_verify(statement), "");
   TableWitness& host = statement.witness.main;
   host.set_tower(4, 255, host.tower(4, 255) + TowerB256::one());
-  EXPECT_NE(prove_and_verify(statement), "");
+  EXPECT_TRUE(prove_and_verify(statement).starts_with("rejected: "));
 }
 
 TEST(HeavyPolyArithChiplet, ProvesProductsWithACopyAndInactiveRowsAt1024Rows) {

@@ -97,6 +97,11 @@ class SlicedAlgebra {
     add_term(gates_[static_cast<std::size_t>(gate)].roots, roots_.weights()[next_root_++], value);
   }
 
+  void emit_plus_when(const Value& always, Gate gate, const Value& value) {
+    add_term(gates_[0].roots, roots_.weights()[next_root_], always);
+    emit_when(gate, value);
+  }
+
  private:
   // The bit-sliced terms are in sums_[index], and `node` is their sum plus the other terms.
   struct WeightedSum {

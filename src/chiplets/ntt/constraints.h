@@ -26,7 +26,7 @@ struct NttText : NttLayout {
     row_constraints(a);
   }
 
-  // These read only bits of the packed words.
+ private:
   template <Algebra A>
   void gadget_constraints(A& a) const {
     mod_add(a, coef_a_bits, addend_bits, sum_bits, sum_add, modulus.q);
@@ -52,22 +52,24 @@ struct NttText : NttLayout {
     a.emit(a.cell(coef_out2) + diff + a.cell(inverse) * (diff + pack_bits(a, mul_unit.remainder)));
 
     a.emit(a.cell(copy_b) * (a.next(coef_b) + a.cell(coef_b)), "ntt_copy");
-    for (std::size_t j = 0; j < registers.len; ++j) {
-      a.emit(a.cell(reg_enable) * register_update(a, registers.start + j, reg_write.start + j, coef_out),
-             "ntt_register");
+    if (registers.len > 0) {
+      const auto step = a.gate(a.cell(reg_enable));
+      for (std::size_t j = 0; j < registers.len; ++j) {
+        a.emit_when(step, register_update(a, registers.start + j, reg_write.start + j, coef_out), "ntt_register");
+      }
     }
     require_zero_bits(a, padding_bits);
   }
 
- private:
   // (t, y) is (remainder, b), or on an inverse row (b, diff).
   template <RowAlgebra A>
   void select_operands(A& a) const {
+    const auto is_inverse = a.gate(a.cell(inverse));
     for (std::size_t i = 0; i < modulus.coef_bits; ++i) {
       const auto b = a.cell(coef_b_bits.start + i);
       const auto remainder = a.cell(mul_unit.remainder.start + i);
-      a.emit(a.cell(addend_bits.start + i) + remainder + a.cell(inverse) * (b + remainder));
-      a.emit(a.cell(mul_y_bits.start + i) + b + a.cell(inverse) * (a.cell(diff_bits.start + i) + b));
+      a.emit_plus_when(a.cell(addend_bits.start + i) + remainder, is_inverse, b + remainder);
+      a.emit_plus_when(a.cell(mul_y_bits.start + i) + b, is_inverse, a.cell(diff_bits.start + i) + b);
     }
   }
 };

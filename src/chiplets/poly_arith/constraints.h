@@ -21,7 +21,7 @@ struct PolyArithText : PolyArithLayout {
     row_constraints(a);
   }
 
-  // These read only bits of the packed words.
+ private:
   template <Algebra A>
   void gadget_constraints(A& a) const {
     mul_unit_constraints(a, a0_bits, b0_bits, products[0], modulus);
