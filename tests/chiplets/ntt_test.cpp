@@ -45,15 +45,24 @@ Statement short_statement() {
   for (std::size_t label = 1, len = 2; len < 16; ++label, len *= 2) {
     for (std::size_t j = 0; j < 16; ++j) {
       if ((j & len) != 0) continue;
-      add_row({{at.poly_a, label}, {at.poly_b, label}, {at.poly_out, label + 1}, {at.pos_a, j}, {at.pos_b, j + len},
+      add_row({{at.poly_a, label},
+               {at.poly_b, label},
+               {at.poly_out, label + 1},
+               {at.pos_a, j},
+               {at.pos_b, j + len},
                {at.twiddle, 3328 - 97 * row}},
               {at.inverse, at.emit_a, at.emit_b, at.emit_out, at.emit_out2});
     }
   }
   for (std::size_t k = 0; k < 16; ++k) {
     for (std::size_t r = 0; r < 4; ++r) {
-      add_row({{at.poly_a, 5 + r}, {at.poly_b, 4}, {at.poly_out, 9 + r}, {at.pos_a, k}, {at.pos_b, k},
-               {at.emit_b, r == 0}, {at.copy_b, r < 3}},
+      add_row({{at.poly_a, 5 + r},
+               {at.poly_b, 4},
+               {at.poly_out, 9 + r},
+               {at.pos_a, k},
+               {at.pos_b, k},
+               {at.emit_b, r == 0},
+               {at.copy_b, r < 3}},
               {at.mac, at.emit_a, at.emit_out, at.reg_enable, at.reg_write.at(r)});
     }
   }
@@ -101,8 +110,9 @@ TEST(NttSchedule, TransformsTakeTheirInnerLabelsUpTo65535) {
 }
 
 TEST(NttSchedule, FixedColumnsAreShortSegments) {
-  const NttChiplet chiplet = ntt_chiplet({TransformStep{.input = 1, .output = 2}, TransformStep{.input = 3, .output = 4},
-                                          MacSpec{{{5}}, {6}, {0}, {7}}, MacSpec{{{8}}, {9}, {0}, {10}}});
+  const NttChiplet chiplet =
+      ntt_chiplet({TransformStep{.input = 1, .output = 2}, TransformStep{.input = 3, .output = 4},
+                   MacSpec{{{5}}, {6}, {0}, {7}}, MacSpec{{{8}}, {9}, {0}, {10}}});
   const NttLayout& at = chiplet.layout;
   const std::vector<Segment>& twiddles = std::get<SegmentsShape>(pin_of(chiplet, at.twiddle)).segments;
   ASSERT_EQ(twiddles.size(), 1U);
@@ -197,7 +207,9 @@ TEST(HeavyNttChiplet, KernelLeavesTheProofAsItIsAt1024Rows) {
   EXPECT_EQ(prove_and_verify(statement), "");
 
   // Inside a table of degree 4 this height has no skip, and so reaches the transforms.
-  EXPECT_EQ(kernel_proof_difference(inline_statement(statement.program.chiplet_defs[0], statement.witness.chiplets[0], 4)), "");
+  EXPECT_EQ(
+      kernel_proof_difference(inline_statement(statement.program.chiplet_defs[0], statement.witness.chiplets[0], 4)),
+      "");
 }
 
 }  // namespace

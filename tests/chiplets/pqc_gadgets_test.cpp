@@ -75,8 +75,8 @@ TEST(PqcGadgets, ModAddTakesOnlyTheRightReduction) {
   const struct {
     std::uint32_t a, b;
     const char* with_the_wrong_reduction;
-  } cases[] = {{0, 0, "root 36, row 0"},       {1000, 2000, "root 36, row 0"}, {3328, 0, "root 36, row 0"},
-               {3328, 1, "root 48, row 0"},    {2048, 2047, "root 48, row 0"}, {2048, 2048, "root 36, row 0"},
+  } cases[] = {{0, 0, "root 36, row 0"},      {1000, 2000, "root 36, row 0"}, {3328, 0, "root 36, row 0"},
+               {3328, 1, "root 48, row 0"},   {2048, 2047, "root 48, row 0"}, {2048, 2048, "root 36, row 0"},
                {3328, 3328, "root 36, row 0"}};
   for (const auto& [a, b, violation] : cases) {
     EXPECT_EQ(bench.sum_violation(a, b, a + b >= 3329), "") << a << " + " << b;

@@ -1,6 +1,6 @@
+#include "chiplets/bit_sliced.h"
 #include "chiplets/ntt/chiplet.h"
 #include "chiplets/ntt/constraints.h"
-#include "chiplets/bit_sliced.h"
 
 namespace zorvek {
 

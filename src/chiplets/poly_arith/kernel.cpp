@@ -1,7 +1,7 @@
+#include "chiplets/bit_sliced.h"
 #include "chiplets/poly_arith/chiplet.h"
 #include "chiplets/poly_arith/constraints.h"
 #include "chiplets/pqc/ntt_params.h"
-#include "chiplets/bit_sliced.h"
 
 namespace zorvek {
 

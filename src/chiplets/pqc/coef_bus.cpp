@@ -54,11 +54,11 @@ bool has_repeated_label(const std::vector<PolyLabels>& lists) {
 void add_coef_endpoint(CircuitBuilder& circuit, std::size_t label, std::size_t position, std::size_t value,
                        std::size_t selector) {
   circuit.add_bus("coef", {.selector = selector,
-          .sources = {{ColumnKey{label}, "kappa_coef_poly"},
-                      {ColumnKey{position}, "kappa_coef_pos"},
-                      {ColumnKey{value}, "kappa_coef_val"}},
-          .clock_waiver = std::string(CENSUS_WAIVER),
-          .kind = BusKind::Permutation});
+                           .sources = {{ColumnKey{label}, "kappa_coef_poly"},
+                                       {ColumnKey{position}, "kappa_coef_pos"},
+                                       {ColumnKey{value}, "kappa_coef_val"}},
+                           .clock_waiver = std::string(CENSUS_WAIVER),
+                           .kind = BusKind::Permutation});
 }
 
 }  // namespace zorvek

@@ -5,7 +5,9 @@
 namespace zorvek {
 namespace {
 
-std::uint32_t mulmod(std::uint64_t x, std::uint64_t y, std::uint32_t q) { return static_cast<std::uint32_t>(x * y % q); }
+std::uint32_t mulmod(std::uint64_t x, std::uint64_t y, std::uint32_t q) {
+  return static_cast<std::uint32_t>(x * y % q);
+}
 
 std::size_t reverse_bits(std::size_t value, std::size_t width) {
   std::size_t reversed = 0;

@@ -8,7 +8,8 @@
 namespace zorvek::test {
 namespace {
 
-// Fills in the gadgets for the accumulator or first input a, the second input b and the first factor x, and the outputs.
+// Fills in the gadgets for the accumulator or first input a, the second input b and the first factor x, and the
+// outputs.
 void write_arithmetic(GadgetRow& row, const NttLayout& layout, std::uint32_t a, std::uint32_t b, std::uint32_t x) {
   const std::uint32_t q = layout.modulus.q;
   const bool inverse = row.get(layout.inverse) != 0;

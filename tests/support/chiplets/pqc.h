@@ -49,6 +49,7 @@ class GadgetRow {
 
 // A main table with one row for each position and one endpoint for each of `host_polys`, which must be the polynomials
 // that the chiplets only read or only write. Column i holds the coefficients of the i-th of them by label.
-Statement coef_statement(std::vector<ChipletDef> chiplets, std::vector<TableWitness> witnesses, const Polys& host_polys);
+Statement coef_statement(std::vector<ChipletDef> chiplets, std::vector<TableWitness> witnesses,
+                         const Polys& host_polys);
 
 }  // namespace zorvek::test
