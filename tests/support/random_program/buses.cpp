@@ -221,6 +221,7 @@ class BusWriter {
 // Two equal endpoints cancel, so these can read any columns that the table has.
 void add_mirrored_bus(Choices& choose, TableDraft& table, const std::string& bus_id) {
   PermutationCheckSpec spec{.kind = static_cast<BusKind>(choose.below(2))};
+  if (choose.one_in(4)) spec.sources.emplace_back().key = ColumnsKey{};
   for (std::size_t left = choose.between(1, 4); left > 0; --left) {
     spec.sources.push_back({ColumnKey{choose.below(table.width())}, "column"});
   }

@@ -21,12 +21,12 @@ ProverConfig some_config(Choices& choose, std::size_t largest_vars) {
     return choose.among({config_100_bits(zk), config_128_bits(zk), johnson_config(zk)});
   }
   const std::size_t arity = choose.between(1, zk ? 4 : std::min<std::size_t>(largest_vars, 4));
-  return {.num_queries = choose.between(1, 20),
+  return {.num_queries = choose.between(0, 20),
           .outer_queries = choose.between(1, 20),
           .zero_knowledge = zk,
           .log_inv_rate = choose.between(1, 2),
           .fold_arity_log = arity,
-          .early_stop_vars = choose.between(arity - 1, 8)};
+          .early_stop_vars = choose.one_in(16) ? 64 : choose.between(arity - 1, 8)};
 }
 
 // Only the low bit of a Bit cell counts.
@@ -34,6 +34,21 @@ void soil_bit_cells(Choices& choose, TableDraft& table) {
   for (std::size_t column = 0; column < table.witness.num_columns(); ++column) {
     if (table.def.column_layout[column] != ColumnType::Bit) continue;
     for (std::uint8_t& cell : table.witness.bytes(column)) cell |= choose.random.word() & 0xFE;
+  }
+}
+
+// Without an expander a witness column may be narrower than its place in the layout.
+void widen_layout(Choices& choose, TableDef& table) {
+  for (std::size_t column = 0; column < table.num_columns; ++column) {
+    table.virtual_column_layout[column] = table.column_layout[column] = choose.type(table.column_layout[column]);
+  }
+}
+
+// Nothing ties the declared virtual types to the cells. They choose the skip's lanes.
+void declare_bits(TableDef& table) {
+  const PinIndex pins(table.fixed_columns);
+  for (std::size_t column = 0; column < table.num_columns; ++column) {
+    if (pins.find(column) == nullptr) table.virtual_column_layout[column] = ColumnType::Bit;
   }
 }
 
@@ -58,6 +73,8 @@ Statement some_statement(Choices choose, std::size_t max_vars) {
       table.add_boundary(column, row, &table == &tables.back() && choose.one_in(2));
     }
     if (choose.one_in(8)) soil_bit_cells(choose, table);
+    if (!table.has_expander() && choose.one_in(6)) widen_layout(choose, table.def);
+    if (choose.one_in(12)) declare_bits(table.def);
     choose.shuffle(table.def.fixed_columns);
     finished.push_back(&table);
     largest_vars = std::max(largest_vars, ceil_log2(table.rows() * table.witness.num_columns()));
