@@ -120,12 +120,6 @@ B256 PolyVariant::value_at(std::size_t row) const {
       kind_);
 }
 
-std::optional<std::uint64_t> PolyVariant::element_at(std::size_t row) const {
-  const auto* bit = as<WordBit>();
-  if (bit == nullptr || row >= bit->words.rows) return std::nullopt;
-  return bit->words.tower_word(row_read(row, bit->next_row, bit->words.rows));
-}
-
 std::optional<std::size_t> PolyVariant::only_row() const {
   const auto* indicator = as<EqIndicator>();
   if (indicator == nullptr) return std::nullopt;

@@ -112,9 +112,6 @@ class PolyVariant {
   // The definition: the value on one row.
   [[nodiscard]] B256 value_at(std::size_t row) const;
 
-  // For a `WordBit`, the tower coordinates of the whole word that it reads on this row.
-  [[nodiscard]] std::optional<std::uint64_t> element_at(std::size_t row) const;
-
   // For an equality indicator whose coordinates are all 0 or 1: the row outside which it is zero.
   [[nodiscard]] std::optional<std::size_t> only_row() const;
 

@@ -59,9 +59,14 @@ void read_eq(const PolyVariant::EqIndicator& eq, std::size_t first_row, std::siz
   for (std::size_t done = 0; done < rows;) {
     const std::size_t row = first_row + done;
     const std::size_t low = std::countr_zero(row | std::bit_floor(rows - done));
-    for (const B256& value : eq_table(point.first(low), eq.scale * eq_at_row(point.subspan(low), row >> low))) {
-      out[done++] = value;
+    out[done] = eq.scale * eq_at_row(point.subspan(low), row >> low);
+    for (std::size_t j = 0; j < low; ++j) {
+      for (std::size_t x = done; x < done + pow2(j); ++x) {
+        out[x + pow2(j)] = point[j] * out[x];
+        out[x] += out[x + pow2(j)];
+      }
     }
+    done += pow2(low);
   }
 }
 

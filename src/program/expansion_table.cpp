@@ -270,10 +270,6 @@ bool has_narrow_columns(const ExpansionTable& table) {
   return std::ranges::any_of(table.units, [](const ExpansionUnit& unit) { return unit.storage != ColumnType::B128; });
 }
 
-bool any_table_has_narrow_columns(std::span<const ExpansionTable> tables) {
-  return std::ranges::any_of(tables, [](const ExpansionTable& table) { return has_narrow_columns(table); });
-}
-
 std::size_t table_row_bytes(const ExpansionTable& table) {
   std::size_t bytes = table.helper_count * element_size(ColumnType::B128);
   for (const ColumnType type : table.committed_storage) bytes += element_size(type);

@@ -106,7 +106,6 @@ Result<ExpansionTable> pack_expansion_table(const ExpansionTable& table);
 
 // Some unit's storage is not B128.
 bool has_narrow_columns(const ExpansionTable& table);
-bool any_table_has_narrow_columns(std::span<const ExpansionTable> tables);
 
 // Bytes of one row of the committed columns and the helpers.
 std::size_t table_row_bytes(const ExpansionTable& table);

@@ -15,11 +15,6 @@ std::vector<B256> skip_lagrange_weights_at(const SkipDomain& domain, const B256&
   return lagrange_weights(domain.points(), r);
 }
 
-Result<B256> eval_skip_values(const SkipDomain& domain, std::span<const B256> values, const B256& r) {
-  if (values.size() != domain.points().size()) return protocol_error("skip", "skip values do not cover the domain");
-  return interpolate(domain.points(), values, r);
-}
-
 std::size_t SkipPointWeights::block_vars() const { return log2_exact(weights.size()); }
 
 B256 SkipPointWeights::row_weight(std::size_t row) const {

@@ -24,9 +24,6 @@ std::vector<B256> skip_lagrange_weights(const SkipDomain& domain, const B256& r)
 // The Lagrange weights at r of all m 2^k points of the domain.
 std::vector<B256> skip_lagrange_weights_at(const SkipDomain& domain, const B256& r);
 
-// The value at r of the polynomial with these values on the whole domain.
-Result<B256> eval_skip_values(const SkipDomain& domain, std::span<const B256> values, const B256& r);
-
 // The point at which a table's sumcheck ends.
 struct SkipPointWeights {
   B256 sum;                       // the sum of `weights`

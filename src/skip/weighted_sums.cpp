@@ -33,27 +33,6 @@ void add_by_products(std::span<const B256> weights, const F* values, std::span<B
   }
 }
 
-// Bucket u sums the weights of the values that have the byte u in one position.
-using Buckets = std::array<B256, 256>;
-
-// For each bit i, the sum of the buckets u that have it. Leaves the buckets empty, but for bucket 0, which counts for
-// nothing. The top bit's share is the sum of the upper half, which then merges into the lower.
-std::array<B256, 8> drain_by_bit(Buckets& buckets) {
-  std::array<B256, 8> shares;
-  for (std::size_t bit = 8; bit-- > 0;) {
-    const std::size_t half = pow2(bit);
-    B256 share = B256::zero();
-    for (std::size_t u = 0; u < half; ++u) {
-      const B256 upper = buckets[half + u];
-      share += upper;
-      buckets[u] += upper;
-      buckets[half + u] = B256::zero();
-    }
-    shares[bit] = share;
-  }
-  return shares;
-}
-
 // sum_u (the byte u) * buckets[u], where bit i of a byte stands for basis[i].
 B256 drain(Buckets& buckets, const B128* basis) {
   const std::array<B256, 8> shares = drain_by_bit(buckets);
@@ -81,6 +60,23 @@ void add_by_buckets(std::span<const B256> weights, const F* values, std::span<B2
 }
 
 }  // namespace
+
+// The top bit's share is the sum of the upper half, which then merges into the lower.
+std::array<B256, 8> drain_by_bit(Buckets& buckets) {
+  std::array<B256, 8> shares;
+  for (std::size_t bit = 8; bit-- > 0;) {
+    const std::size_t half = pow2(bit);
+    B256 share = B256::zero();
+    for (std::size_t u = 0; u < half; ++u) {
+      const B256 upper = buckets[half + u];
+      share += upper;
+      buckets[u] += upper;
+      buckets[half + u] = B256::zero();
+    }
+    shares[bit] = share;
+  }
+  return shares;
+}
 
 template <class F>
 void add_weighted_sums(std::span<const B256> weights, std::span<const F> values, std::span<B256> out) {

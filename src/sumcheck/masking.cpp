@@ -8,19 +8,11 @@ std::vector<B256> draw_zerocheck_point(Transcript& transcript, std::size_t num_v
   return transcript.challenge_elements("r_zerocheck", num_vars);
 }
 
-Result<B256> mask_value(const B256& value, OneTimePad* pad) {
-  if (pad == nullptr) return value;
-  return value + ZORVEK_TRY(pad->take());
-}
-
 Result<std::vector<B256>> mask_values(std::span<const B256> values, OneTimePad* pad) {
-  std::vector<B256> masked(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) masked[i] = ZORVEK_TRY(mask_value(values[i], pad));
+  std::vector<B256> masked(values.begin(), values.end());
+  if (pad == nullptr) return masked;
+  for (B256& value : masked) value += ZORVEK_TRY(pad->take());
   return masked;
-}
-
-Result<TowerB256> mask_tower_value(const TowerB256& value, OneTimePad* pad) {
-  return to_tower(ZORVEK_TRY(mask_value(from_tower(value), pad)));
 }
 
 Result<std::vector<B256>> mask_round(std::span<const B256> values, std::size_t summed, const B256& masked_claim,

@@ -10,7 +10,6 @@
 #include "base/error.h"
 #include "commit/one_time_pad.h"
 #include "field/b256.h"
-#include "field/tower.h"
 #include "transcript/transcript.h"
 
 namespace zorvek {
@@ -18,14 +17,8 @@ namespace zorvek {
 // `num_vars` challenges "r_zerocheck".
 std::vector<B256> draw_zerocheck_point(Transcript& transcript, std::size_t num_vars);
 
-// value + the next pad entry.
-Result<B256> mask_value(const B256& value, OneTimePad* pad);
-
-// `mask_value` of each, in order.
+// Each value plus the next pad entry, in order.
 Result<std::vector<B256>> mask_values(std::span<const B256> values, OneTimePad* pad);
-
-// `mask_value` for a value in tower coordinates.
-Result<TowerB256> mask_tower_value(const TowerB256& value, OneTimePad* pad);
 
 // Masks the values of a round polynomial, of which the first `summed` add up to the claim. Every value but the first
 // takes a pad entry; the first is set so that the first `summed` masked values add up to `masked_claim`.

@@ -54,8 +54,6 @@ TEST_F(Sources, EachKindHasItsValues) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.source.value_at(c.row), c.value) << "case " << &c - cases;
 
-  EXPECT_EQ(P(P::WordBit{words, 0, true}).element_at(7), to_tower(words.load<B16>(0)));
-  EXPECT_EQ(P(P::Column{words}).element_at(0), std::nullopt);
   EXPECT_THROW((void)P(P::Column{words}).value_at(ROWS), CheckFailure);
 }
 

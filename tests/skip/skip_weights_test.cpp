@@ -16,12 +16,9 @@ TEST(SkipWeights, AreLagrangeWeightsOnAndOffTheDomain) {
     const SkipDomain domain = SkipDomain::create(plan).value();
     const test::PlainLagrange block(domain.points().first(plan.block_size()));
     const test::PlainLagrange whole(domain.points());
-    const std::vector<B256> values = random.vector<B256>(plan.domain_size());
     for (const B256& r : {random.b256(), domain.points()[3], domain.points().back()}) {
-      const std::vector<B256> weights = whole.weights(r);
       EXPECT_EQ(skip_lagrange_weights(domain, r), block.weights(r));
-      EXPECT_EQ(skip_lagrange_weights_at(domain, r), weights);
-      EXPECT_EQ(eval_skip_values(domain, values, r).value(), dot_product(values, weights));
+      EXPECT_EQ(skip_lagrange_weights_at(domain, r), whole.weights(r));
     }
   }
 }
@@ -61,8 +58,6 @@ TEST(SkipWeights, RefuseMismatchedLengths) {
   const std::vector<B256> three = test::Random(3).vector<B256>(3);
   const SkipPointWeights point = skip_point_weights(plan, three).value();
   const auto message = [](const auto& result) { return result ? "" : result.error().text(); };
-  EXPECT_EQ(message(eval_skip_values(SkipDomain::create(plan).value(), three, B256::one())),
-            "Protocol error (skip): skip values do not cover the domain");
   EXPECT_EQ(message(skip_point_weights(plan, {})),
             "Protocol error (skip): skipped sumcheck ended without its skip challenge");
   EXPECT_EQ(message(eq_skip_point_weights(point, three)),

@@ -168,15 +168,14 @@ TEST(Sumcheck, Failures) {
   EXPECT_EQ(failure(0, 100).text(), "Protocol error (sumcheck): sumcheck degree exceeds the interpolation stack bound");
 }
 
-TEST(Masking, TowerValuesAreMaskedInPolynomialForm) {
+TEST(Masking, EachValueTakesTheNextPadEntry) {
   test::Random random(5);
+  const std::vector<B256> p = random.vector<B256>(3);
   const std::vector<B256> v = random.vector<B256>(2);
-  OneTimePad pad(SecretVector<B256>(v.begin(), v.end()));
-  const B256 value = random.b256();
-  EXPECT_EQ(mask_tower_value(to_tower(value), nullptr).value(), to_tower(value));
-  EXPECT_EQ(mask_tower_value(to_tower(value), &pad).value(), to_tower(value + v[0]));
-  EXPECT_EQ(mask_values(std::array{value}, &pad).value(), std::vector{value + v[1]});
-  EXPECT_FALSE(mask_value(value, &pad).has_value());
+  OneTimePad pad(SecretVector<B256>(p.begin(), p.end()));
+  EXPECT_EQ(mask_values(v, nullptr).value(), v);
+  EXPECT_EQ(mask_values(v, &pad).value(), (std::vector{v[0] + p[0], v[1] + p[1]}));
+  EXPECT_FALSE(mask_values(v, &pad).has_value());
 }
 
 // Stands for a range of terms, and serves the first `transformed_rounds` rounds through `transform`.

@@ -13,6 +13,7 @@
 #include "field/sequences.h"
 #include "field/tower.h"
 #include "platform/parallel.h"
+#include "skip/weighted_sums.h"
 
 namespace zorvek {
 namespace {
@@ -20,21 +21,12 @@ namespace {
 // Enough rows that emptying 256 buckets costs little, and few enough that `low` stays in the cache.
 constexpr std::size_t BLOCK_VARS = 12;
 
-// Entry b is the sum of the weights of the bytes that have bit b set; byte k is bytes[k * stride]. The weights are
-// first gathered by the value of their byte, and the buckets are then halved bit by bit.
+// Entry b is the sum of the weights of the bytes that have bit b set; byte k is bytes[k * stride].
 std::array<B256, 8> weigh_bits(const std::uint8_t* bytes, std::size_t stride, std::span<const B256> weights) {
-  std::array<B256, 256> buckets{};
+  Buckets buckets{};
 #pragma GCC unroll 4
   for (std::size_t k = 0; k < weights.size(); ++k) buckets[bytes[k * stride]] += weights[k];
-
-  std::array<B256, 8> sums{};
-  for (std::size_t bit = sums.size(); bit-- > 0;) {
-    for (std::size_t value = 0; value < pow2(bit); ++value) {
-      sums[bit] += buckets[pow2(bit) + value];
-      buckets[value] += buckets[pow2(bit) + value];
-    }
-  }
-  return sums;
+  return drain_by_bit(buckets);
 }
 
 // `read_block(first_row, cells)` fills the cells of a block and that of the row after it.
