@@ -172,6 +172,7 @@ void RoundSources::fold_source(RoundSource& source, std::span<const B256> weight
 // Makes owned columns of all bits of one word column, in one pass over the words.
 void RoundSources::materialize(const WordGroup& group) {
   std::vector<B256*> columns;
+  columns.reserve(group.members.size());
   for (const WordGroup::Member& member : group.members) {
     columns.push_back(sources_[member.source].emplace<OwnedColumn>(Buffer<B256>(row_count())).values.data());
   }
