@@ -105,6 +105,7 @@ class FoldProver {
   // The batched polynomial at (the first a challenges, the bits of j), for j < 2^(c - a), straight from the sources.
   Result<Buffer<B256>> first_message() const {
     std::vector<EqTable> leaf_weights;
+    leaf_weights.reserve(plan_.entries.size());
     for (std::size_t i = 0; i < plan_.entries.size(); ++i) {
       leaf_weights.push_back(eq_table(std::span(challenges_).last(plan_.entries[i].leaf_log), powers_[i]));
     }

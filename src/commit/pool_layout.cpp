@@ -129,6 +129,7 @@ Result<PoolLayout> choose_pool_layout(std::span<const PoolTable> tables, const P
   unchecked.min_security_bits = 0;
 
   std::vector<PoolRun> whole_tables;
+  whole_tables.reserve(tables.size());
   for (std::size_t t = 0; t < tables.size(); ++t) whole_tables.push_back({t, 0, tables[t].expansion.groups.size()});
   const PlannedLayout uncut = ZORVEK_TRY(place(tables, std::move(whole_tables), unchecked));
 

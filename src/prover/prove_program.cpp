@@ -75,6 +75,7 @@ class ProveBody {
 
   Result<void> check_and_plan() {
     std::vector<std::size_t> chiplet_vars;
+    chiplet_vars.reserve(chiplet_count());
     for (std::size_t t = 0; t < chiplet_count(); ++t) chiplet_vars.push_back(traces_[t]->num_vars());
     tables_ = ZORVEK_TRY(check_program(program_, instance_, config_, traces_.back()->num_vars(), chiplet_vars));
 
@@ -82,6 +83,7 @@ class ProveBody {
       expansions_.push_back(ZORVEK_TRY(prepare_table_expansion(*table.def, table.profile, config_.zero_knowledge)));
     }
     std::vector<PoolInput> inputs;
+    inputs.reserve(table_count());
     for (std::size_t t = 0; t < table_count(); ++t) inputs.push_back({&expansions_[t], tables_[t].num_vars});
     pool_ = ZORVEK_TRY(FoldPool::build(inputs, config_));
 

@@ -184,7 +184,7 @@ TYPED_TEST(SourcesIn, RegeneratedBlocksAreThoseOfTheWholeCodeword) {
 
     std::vector<TypeParam> regenerated(expected.size());
     std::vector<TypeParam> last_coset(sample.words.size());
-    WorkerPool(3).run([&, log_block = log_block] {
+    WorkerPool(3).run([&] {
       ASSERT_TRUE(encode_source_blocks(sample.set(), log_block, blocks, std::span(regenerated), {}));
       ASSERT_TRUE(encode_coset_block(sample.set(), 3, std::span(last_coset), {}));
     });

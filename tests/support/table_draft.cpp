@@ -162,7 +162,8 @@ TableDef TableDraft::finished() const {
 
 Statement make_statement(const std::vector<const TableDraft*>& tables, const ProverConfig& config) {
   const TableDraft& main = *tables.back();
-  Statement statement{{main.finished(), main.public_inputs.size(), main.rows(), main.public_inputs}, config, {main.witness}};
+  Statement statement{
+      {main.finished(), main.public_inputs.size(), main.rows(), main.public_inputs}, config, {main.witness}};
   for (const TableDraft* chiplet : std::span(tables).first(tables.size() - 1)) {
     statement.program.chiplet_defs.push_back(chiplet->finished());
     statement.witness.chiplets.push_back(chiplet->witness);
