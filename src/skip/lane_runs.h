@@ -54,7 +54,7 @@ struct LaneRuns {
 
   using Word = typename Types<F>::Word;
   using Multiplier = typename Types<F>::Multiplier;
-  static constexpr std::size_t LANES = sizeof(Word) / sizeof(F);
+  static constexpr std::size_t LANES = 8 * sizeof(Word) / F::BITS;
 
   static Word word(const F* values) { return load_unaligned<Word>(values); }
 };

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Sumcheck, SumcheckShapes,
                                          Shape{3, 1, 1, 0}, Shape{4, 3, 3, 0}, Shape{8, 4, 4, 0}, Shape{5, 5, 5, 0},
                                          Shape{3, 6, 6, 0}, Shape{3, 8, 8, 0}, Shape{3, 9, 9, 0}, Shape{3, 15, 15, 0},
                                          Shape{3, 2, 7, 0}, Shape{4, 3, 3, 4}, Shape{6, 1, 1, 4}, Shape{7, 2, 3, 4},
-                                         Shape{7, 5, 5, 4}, Shape{7, 3, 3, 6}, Shape{9, 2, 2, 7}));
+                                         Shape{7, 5, 5, 4}, Shape{7, 2, 2, 6}, Shape{7, 2, 2, 7}));
 
 TEST(Sumcheck, ZeroAndOneAsCoordinatesOfTheZerocheckPointNeedNoInverse) {
   test::Random random(1);

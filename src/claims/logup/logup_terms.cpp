@@ -127,7 +127,7 @@ class LogupTermBuilder {
       elements.coefficients.push_back(term.coefficient);
     }
 
-    const SourcePolynomial constant = SourcePolynomial::constant(key.constant);
+    SourcePolynomial constant = SourcePolynomial::constant(key.constant);
     if (elements.indices.empty()) return constant;
     if (elements.indices.size() == 1) {
       return constant + SourcePolynomial::source(elements.indices[0], elements.coefficients[0]);
