@@ -121,6 +121,9 @@ typedef struct FfiError {
  * (8); the number of distinct labels (1); the main columns, then each chiplet's, every column by its data pointer (1),
  * row count (3), type (4) and alignment (2); then the rules of the program and the proving itself (9, or 6).
  *
+ * Nothing limits the time or the memory that a valid bundle asks for, and a small one can ask for much. A refused
+ * allocation is status 7, but a system that overcommits memory may end the process instead.
+ *
  * Any thread may call. Calls run one at a time, each on all of the library's workers while its caller waits; even a
  * call with bad arguments waits for its turn.
  */

@@ -67,6 +67,7 @@ std::vector<B256> lane_mix_polynomial(ColumnType type, std::span<const TowerB256
   ZORVEK_CHECK(rmix.size() >= packed_eq_coordinates(type), "a lane mix lacks challenges");
   std::vector<B256> point = from_tower(rmix.first(packed_eq_coordinates(type)));
   std::vector<B256> byte_duals;
+  byte_duals.reserve(std::size(B8_DUAL_BASIS));
   for (const std::uint8_t dual : B8_DUAL_BASIS) byte_duals.push_back(from_tower(TowerB256::from_integer(dual)));
 
   std::vector<B256> map(BITS, B256::zero());
