@@ -124,8 +124,8 @@ class RowRules {
     a_.emit(cell(lane.high, 1) * a_.cell(lane.carry_out[2]) + split(3));
   }
 
-  // Chains that raise [chunk] to each limb.
-  void require_partial_products(const ModexpLane& lane) {
+  // Chains that raise [chunk] to each limb. These are two thirds of the kernel's products.
+  [[gnu::flatten]] void require_partial_products(const ModexpLane& lane) {
     Bits<A, LIMB_BITS> steps;
     Value power = last(lane.pow);
     steps[0] = power + a_.one();
