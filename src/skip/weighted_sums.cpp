@@ -97,11 +97,12 @@ void add_weighted_bits(std::span<const B256> weights, std::span<const std::uint6
     }
     return;
   }
+  std::uint64_t occupied = 0;
+  for (const std::uint64_t plane : planes) occupied |= plane;
   Buckets buckets{};
   for (std::size_t first = 0; first < out.size(); first += 8) {
-    for (std::size_t g = 0; g < weights.size(); ++g) {
-      if (const std::size_t byte = (planes[g] >> first) & 0xFF; byte != 0) buckets[byte] += weights[g];
-    }
+    if (((occupied >> first) & 0xFF) == 0) continue;
+    for (std::size_t g = 0; g < weights.size(); ++g) buckets[(planes[g] >> first) & 0xFF] += weights[g];
     const std::array<B256, 8> shares = drain_by_bit(buckets);
     for (std::size_t p = first; p < std::min(first + 8, out.size()); ++p) out[p] += shares[p - first];
   }
