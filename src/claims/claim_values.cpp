@@ -83,8 +83,8 @@ class SlotValues {
     return {};
   }
 
-  std::vector<B256> claimed_values() const {
-    std::vector<B256> values;
+  SecretVector<B256> claimed_values() const {
+    SecretVector<B256> values;
     values.reserve(pairs_.size() + table_.expansion.next_row_slots);
     for (const ValuePair& pair : pairs_) values.push_back(pair.current);
     for (std::size_t slot = 0; slot < pairs_.size(); ++slot) {
@@ -103,9 +103,9 @@ class SlotValues {
 
 }  // namespace
 
-Result<std::vector<B256>> claim_values(const PoolTable& table, std::span<const ColumnSourceSet> sources,
-                                       std::span<const PolyVariant> unit_columns, std::span<const B256> helper_values,
-                                       const SkipPointWeights& point, CancelFlag cancel) {
+Result<SecretVector<B256>> claim_values(const PoolTable& table, std::span<const ColumnSourceSet> sources,
+                                        std::span<const PolyVariant> unit_columns, std::span<const B256> helper_values,
+                                        const SkipPointWeights& point, CancelFlag cancel) {
   const ExpansionTable& expansion = table.expansion;
   if (unit_columns.size() != expansion.next_row_mask.size()) return invariant_violation("pe01");
   if (helper_values.size() != expansion.helper_count) return invariant_violation("lp16");

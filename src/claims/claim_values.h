@@ -8,6 +8,7 @@
 
 #include "base/cancel.h"
 #include "base/error.h"
+#include "base/secret.h"
 #include "commit/fold_pool.h"
 #include "encoding/column_source.h"
 #include "field/b256.h"
@@ -22,8 +23,8 @@ namespace zorvek {
 //   sources        one set for each polynomial of the pool: the trace pieces, then `LogupCommitment::sources`
 //   unit_columns   the virtual columns as the witness has them, without the fixed shapes written in
 //   helper_values  the unmasked values of the helper planes at the point, which the zerocheck has already found
-Result<std::vector<B256>> claim_values(const PoolTable& table, std::span<const ColumnSourceSet> sources,
-                                       std::span<const PolyVariant> unit_columns, std::span<const B256> helper_values,
-                                       const SkipPointWeights& point, CancelFlag cancel);
+Result<SecretVector<B256>> claim_values(const PoolTable& table, std::span<const ColumnSourceSet> sources,
+                                        std::span<const PolyVariant> unit_columns, std::span<const B256> helper_values,
+                                        const SkipPointWeights& point, CancelFlag cancel);
 
 }  // namespace zorvek

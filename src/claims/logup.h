@@ -42,8 +42,8 @@ struct BusTable {
 
 // Both lists are empty for a table without endpoints.
 struct LogupTableData {
-  Buffer<B128> planes;       // plane 0 and plane 1 of unit 0, then those of unit 1, ...
-  std::vector<B256> claims;  // s_u, unmasked
+  Buffer<B128> planes;        // plane 0 and plane 1 of unit 0, then those of unit 1, ...
+  SecretVector<B256> claims;  // s_u, unmasked
 };
 
 Result<LogupTableData> logup_helper_columns(const BusTable& table, const BusChallenges& challenges, CancelFlag cancel);

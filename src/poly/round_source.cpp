@@ -241,9 +241,9 @@ B256 RoundSources::value_at(SourceIndex source, std::size_t row) const {
       sources_[source]);
 }
 
-std::vector<B256> RoundSources::claim_values() const {
+SecretVector<B256> RoundSources::claim_values() const {
   ZORVEK_CHECK(remaining_variables() == 0, "claim values need every variable bound");
-  std::vector<B256> values(size());
+  SecretVector<B256> values(size());
   for (SourceIndex source = 0; source < size(); ++source) {
     const auto* linear = std::get_if<LinearSource>(&sources_[source]);
     values[source] = linear != nullptr ? linear_value(*linear, values) : value_at(source, 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/buffer.h"
+#include "base/secret.h"
 #include "field/b256.h"
 #include "poly/poly_variant.h"
 #include "poly/product_terms.h"
@@ -81,7 +82,7 @@ class RoundSources {
   [[nodiscard]] B256 value_at(SourceIndex source, std::size_t row) const;
 
   // The value of every source, once all variables are bound.
-  [[nodiscard]] std::vector<B256> claim_values() const;
+  [[nodiscard]] SecretVector<B256> claim_values() const;
 
  private:
   void fold(std::span<const B256> weights);

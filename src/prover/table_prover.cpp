@@ -35,8 +35,8 @@ Result<void> add_boundary_terms(LoweredConstraints& lowered, const BoundaryConst
 }
 
 // Runs the zerocheck into `proof`, and returns the unmasked values of the helper planes at the claim point.
-Result<std::vector<B256>> prove_zerocheck(const TableContext& table, const SharedContext& shared, TableProof& proof,
-                                          Transcript& transcript) {
+Result<SecretVector<B256>> prove_zerocheck(const TableContext& table, const SharedContext& shared, TableProof& proof,
+                                           Transcript& transcript) {
   const TableDef& definition = table.definition;
   const B256& alpha = proof.alpha;
   if (table.buses.columns.size() != definition.num_columns) {
@@ -72,8 +72,8 @@ Result<std::vector<B256>> prove_zerocheck(const TableContext& table, const Share
   proof.zerocheck = ZORVEK_TRY(prove_sumcheck(input, transcript, shared.pad, shared.cancel));
   proof.claim_point = ZORVEK_TRY(skip_point_weights(input.plan, proof.zerocheck.point));
 
-  const std::vector<B256> source_values = std::exchange(proof.zerocheck.claim_values, {});
-  std::vector<B256> helper_values;
+  const SecretVector<B256> source_values = std::exchange(proof.zerocheck.claim_values, {});
+  SecretVector<B256> helper_values;
   helper_values.reserve(logup.plane_sources.size());
   for (const SourceIndex plane : logup.plane_sources) helper_values.push_back(source_values[plane]);
   return helper_values;
@@ -96,12 +96,12 @@ Result<TableProof> run_table_prover(const TableContext& table, const SharedConte
   proof.alpha = transcript.challenge_element("alpha");
   proof.zerocheck_point = draw_zerocheck_point(transcript, table.shape.num_vars);
 
-  const std::vector<B256> helper_values = ZORVEK_TRY(prove_zerocheck(table, shared, proof, transcript));
+  const SecretVector<B256> helper_values = ZORVEK_TRY(prove_zerocheck(table, shared, proof, transcript));
 
   proof.helper_evals = ZORVEK_TRY(mask_values(helper_values, shared.pad));
   absorb_logup_h_evals(transcript, proof.helper_evals);
 
-  const std::vector<B256> values = ZORVEK_TRY(
+  const SecretVector<B256> values = ZORVEK_TRY(
       claim_values(committed, shared.sources, table.unit_columns, helper_values, proof.claim_point, shared.cancel));
   proof.claimed_values = ZORVEK_TRY(mask_values(values, shared.pad));
   transcript.absorb_elements("claimed_val", proof.claimed_values);

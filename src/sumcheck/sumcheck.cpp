@@ -89,7 +89,7 @@ Result<SumcheckProof> prove_sumcheck(const SumcheckInput& input, Transcript& tra
 
   while (state.remaining_variables() > 0) {
     ZORVEK_TRY(cancel.poll());
-    const std::vector<B256> values = state.round_values(publisher.claim());
+    const SecretVector<B256> values = state.round_values(publisher.claim());
     const B256 challenge = ZORVEK_TRY(
         publisher.publish(ORDINARY_ROUND, round_points(values.size()), values, 2, proof.round_polys.emplace_back()));
     proof.point.push_back(challenge);

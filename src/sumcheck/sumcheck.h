@@ -15,6 +15,7 @@
 
 #include "base/cancel.h"
 #include "base/error.h"
+#include "base/secret.h"
 #include "commit/one_time_pad.h"
 #include "field/b256.h"
 #include "field/tower.h"
@@ -30,7 +31,7 @@ struct SumcheckProof {
   std::vector<TowerB256> skip_values;               // as published, without value 0; empty without a skip
   std::vector<std::vector<TowerB256>> round_polys;  // as published, each without value 0
   std::vector<B256> point;                          // the skip challenge, if any, then one challenge for each round
-  std::vector<B256> claim_values;                   // every source at that point, unmasked
+  SecretVector<B256> claim_values;                  // every source at that point, unmasked
 };
 
 struct SumcheckInput {

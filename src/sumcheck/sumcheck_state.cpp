@@ -35,7 +35,7 @@ SumcheckState::SumcheckState(const LoweredConstraints& lowered, std::size_t m,
   ZORVEK_CHECK(m >= 1 && m < MAX_ROUND_POINTS && lowered.degree() <= m, "a term exceeds the table's degree bound");
 }
 
-std::vector<B256> SumcheckState::round_values(const B256& claim) {
+SecretVector<B256> SumcheckState::round_values(const B256& claim) {
   ZORVEK_CHECK(remaining_variables() > 0, "a sumcheck round needs a free variable");
   const auto& eq = *std::get<PolyVariant>(sources_[EQ_SOURCE]).as<PolyVariant::EqIndicator>();
   const B256 z = eq.point[0];
@@ -57,7 +57,7 @@ std::vector<B256> SumcheckState::round_values(const B256& claim) {
   if (first_point == 1) a[0] = (claim + z * a[1] + p[0] + p[1]) * inverse(B256::one() + z);
   extend(a, plan_.eq_degree + 1);
 
-  std::vector<B256> s(m_ + 1);
+  SecretVector<B256> s(m_ + 1);
   for (std::size_t j = 0; j <= m_; ++j) s[j] = (B256::one() + z + round_points()[j]) * a[j] + p[j];
   if (!is_first_round) s[0] = claim + s[1];
   return s;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/buffer.h"
+#include "base/secret.h"
 #include "field/b256.h"
 #include "poly/interpolation.h"
 #include "poly/product_terms.h"
@@ -35,7 +36,7 @@ class SumcheckState {
   [[nodiscard]] std::size_t remaining_variables() const { return sources_.remaining_variables(); }
 
   // s(x_0) .. s(x_m), given s(0) + s(1). The claim is not read while no variable is bound.
-  std::vector<B256> round_values(const B256& claim);
+  SecretVector<B256> round_values(const B256& claim);
 
   // Binds the first k variables with the 2^k Lagrange weights of the skip challenge.
   void fold_skip_variables(std::span<const B256> weights) { sources_.fold_skip_variables(weights); }
@@ -44,7 +45,7 @@ class SumcheckState {
   void bind(const B256& r) { sources_.bind(r); }
 
   // The value of every source, once all variables are bound.
-  [[nodiscard]] std::vector<B256> claim_values() const { return sources_.claim_values(); }
+  [[nodiscard]] SecretVector<B256> claim_values() const { return sources_.claim_values(); }
 
  private:
   using Values = std::array<B256, MAX_ROUND_POINTS>;

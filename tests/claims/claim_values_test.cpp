@@ -32,7 +32,7 @@ void expect_plain_values(std::size_t num_vars, bool zero_knowledge) {
                         {})
         .value();
   };
-  for (const std::vector<B256>& values : {compute(), WorkerPool(3).run(compute)}) {
+  for (const SecretVector<B256>& values : {compute(), WorkerPool(3).run(compute)}) {
     ASSERT_EQ(values.size(), expected.size());
     for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], expected[i]) << "value " << i;
   }

@@ -52,7 +52,7 @@ void expect_same_through_all_folds(std::span<const LoweredSource> list, std::spa
     sources.bind(weights[1]);
     dense.fold(weights);
   }
-  EXPECT_EQ(sources.claim_values(), dense.rows[0]);
+  EXPECT_TRUE(std::ranges::equal(sources.claim_values(), dense.rows[0]));
 }
 
 TEST(RoundSources, EveryKindFoldsLikeItsDenseTable) {

@@ -49,7 +49,7 @@ SumcheckProof textbook_sumcheck(const SumcheckInput& input, Transcript& transcri
   while (dense.row_count() > 1) {
     proof.round_polys.push_back(round("round_poly", "challenge_r", round_points(input.m + 1), 2));
   }
-  proof.claim_values = dense.rows[0];
+  proof.claim_values.assign(dense.rows[0].begin(), dense.rows[0].end());
   proof.final_value = to_tower(masked ? claim : composite_value(input.lowered.terms, dense.rows[0]));
   transcript.absorb_element("final_val", proof.final_value);
   return proof;

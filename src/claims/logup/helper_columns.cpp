@@ -234,7 +234,7 @@ Result<LogupTableData> logup_helper_columns(const BusTable& table, const BusChal
   const std::size_t unit_cells = LOGUP_UNIT_FACTOR * pow2(table.num_vars);
 
   LogupTableData data{.planes = Buffer<B128>(saturating_mul(units.size(), unit_cells)),
-                      .claims = std::vector<B256>(units.size())};
+                      .claims = SecretVector<B256>(units.size())};
   ZORVEK_TRY(try_parallel_for_each(units.size(), [&](std::size_t u) -> Result<void> {
     const std::span<B128> planes = std::span(data.planes).subspan(u * unit_cells, unit_cells);
     data.claims[u] = ZORVEK_TRY(helper_column(table, units[u], challenges, planes, cancel));
