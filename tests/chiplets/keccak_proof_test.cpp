@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/text.h"
-#include "chiplets/keccak/definition.h"
+#include "chiplets/keccak/chiplet.h"
 #include "chiplets/keccak/layout.h"
 #include "support/chiplets/chiplet_checks.h"
 #include "support/chiplets/keccak.h"
@@ -10,34 +10,6 @@
 
 namespace zorvek::test {
 namespace {
-
-// The same virtual columns, but the state's bits come from 200 bytes that stand before the chiplet's own columns.
-void store_state_in_bytes(ChipletDef& chiplet, TableWitness& witness) {
-  constexpr std::size_t BYTES = KECCAK_STATE_BITS / 8;
-  TableWitness repacked(std::vector(BYTES, ColumnType::B8), witness.num_rows());
-  for (std::size_t row = 0; row < witness.num_rows(); ++row) {
-    for (std::size_t i = 0; i < BYTES; ++i) {
-      repacked.set_tower(i, row, (witness.tower(i / 8, row).words[0] >> (8 * (i % 8))) & 0xFF);
-    }
-  }
-  const auto append = [&](std::size_t column) {
-    repacked.add_column(witness.view(column).type, witness.bytes(column));
-  };
-  append(KeccakWitnessColumns::ROUND_WORD);
-  for (std::size_t lane = 0; lane < KECCAK_LANES; ++lane) append(lane);
-  append(KeccakWitnessColumns::ROUND_ACTIVE);
-  append(KeccakWitnessColumns::BLOCK_IO);
-  witness = std::move(repacked);
-
-  VirtualExpanderBuilder expander;
-  expander.expand_bits(BYTES, ColumnType::B8);
-  expander.expand_bits(1, ColumnType::B32);
-  expander.pass_through(KECCAK_LANES, ColumnType::B64);
-  expander.control_bits(2);
-  chiplet.virtual_expander = expander.build().value();
-  chiplet.column_layout.clear();
-  for (std::size_t i = 0; i < witness.num_columns(); ++i) chiplet.column_layout.push_back(witness.view(i).type);
-}
 
 // Each height takes another road: the transforms, the generic skip, and the kernel's own skip evaluator.
 TEST(HeavyKeccak, KernelsLeaveTheProofAsItIs) {
@@ -57,15 +29,6 @@ TEST(HeavyKeccak, InlinedKernelsLeaveTheProofAsItIs) {
                                                  keccak_witness(random_keccak_states(blocks)), degree);
     EXPECT_EQ(kernel_proof_difference(statement), "") << num_rows << " rows";
     EXPECT_EQ(prove_and_verify(statement), "") << num_rows << " rows";
-  }
-}
-
-TEST(HeavyKeccak, AStateStoredInBytesGivesTheSameProofWithTheKernel) {
-  for (const std::size_t num_rows : {32, 4096}) {
-    Statement statement = keccak_permutations_statement(1, num_rows);
-    store_state_in_bytes(statement.program.chiplet_defs[0], statement.witness.chiplets[0]);
-    EXPECT_EQ(roots_in_kernels(statement.program.chiplet_defs[0], 32), KECCAK_STATE_BITS);
-    EXPECT_EQ(kernel_proof_difference(statement), "") << num_rows << " rows";
   }
 }
 

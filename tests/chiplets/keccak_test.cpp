@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/check.h"
-#include "chiplets/keccak/definition.h"
+#include "chiplets/keccak/chiplet.h"
 #include "chiplets/keccak/layout.h"
 #include "skip/skip_round_evaluator.h"
 #include "skip/skip_weights.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "chiplets/modexp/chiplet.h"
 #include "chiplets/modexp/exp_form.h"
-#include "chiplets/modexp/modexp.h"
 #include "support/chiplets/chiplet_checks.h"
 #include "support/verifier.h"
 

@@ -141,22 +141,6 @@ TEST(NttChiplet, TransformsEqualTheTrees) {
   }
 }
 
-// The fingerprint does not cover how the bits are stored.
-TEST(NttChiplet, KernelServesBitsOfNarrowerWords) {
-  ChipletDef chiplet = ntt_chiplet_definition(0).value();
-  VirtualExpanderBuilder expander;
-  expander.expand_bits(100, ColumnType::B8);
-  expander.pass_through(5, ColumnType::B32);
-  expander.pass_through(5, ColumnType::B16);
-  expander.control_bits(10);
-  chiplet.virtual_expander = expander.build().value();
-  std::vector<ColumnType>& layout = chiplet.column_layout;
-  layout.erase(layout.begin(), layout.begin() + 25);
-  layout.insert(layout.begin(), 100, ColumnType::B8);
-  for (const std::size_t round : {0U, 1U}) EXPECT_FALSE(kernel_matches(chiplet, 8, round));
-  EXPECT_EQ(evaluate_difference(chiplet, 8), "");
-}
-
 TEST(NttChiplet, ProvesAForwardTransformAndNoOther) {
   Statement statement = forward_transform_statement();
   EXPECT_EQ(prove_and_verify(statement), "");

@@ -77,9 +77,6 @@ struct BitSliced {
   }
 };
 
-using BitSlicedPoly = BitSliced<0>;
-using BitSlicedBoundPoly = BitSliced<1>;
-
 // A polynomial in X for each pair of a block.
 struct PairPolynomials {
   std::array<std::array<B256, SLICED_BLOCK_PAIRS>, MAX_SLICED_DEGREE + 1> coefficients;  // [k][j]: of X^k, on pair j

@@ -1,12 +1,12 @@
 // On a pair, the kernel's value is s(X) Q(X), where the line s is `round_active` and Q = sum_k w_k E_k is quadratic.
 // One pass over the roots finds Q, whatever the number of points.
-#include "chiplets/keccak/kernel.h"
 
 #include <span>
 #include <utility>
 
 #include "chiplets/bit_sliced.h"
-#include "chiplets/keccak/round_text.h"
+#include "chiplets/keccak/chiplet.h"
+#include "chiplets/keccak/constraints.h"
 #include "chiplets/keccak/skip_evaluator.h"
 
 namespace zorvek {

@@ -7,7 +7,7 @@
 
 #include "base/secret.h"
 #include "chiplets/bit_sliced/plane_reader.h"
-#include "chiplets/keccak/round_text.h"
+#include "chiplets/keccak/constraints.h"
 #include "field/packed.h"
 #include "skip/bit_extension.h"
 #include "skip/weighted_sums.h"

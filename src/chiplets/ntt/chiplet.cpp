@@ -1,7 +1,6 @@
 #include "chiplets/ntt/chiplet.h"
 
 #include <bit>
-#include <string>
 #include <utility>
 
 #include "chiplets/ntt/constraints.h"

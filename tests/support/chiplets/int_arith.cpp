@@ -4,7 +4,7 @@
 #include <bit>
 #include <utility>
 
-#include "chiplets/int_arith/int_arith.h"
+#include "chiplets/int_arith/chiplet.h"
 #include "support/chiplets/pinned_columns.h"
 #include "support/chiplets/requests.h"
 
@@ -57,8 +57,7 @@ std::vector<IntOperation> random_int_operations(std::size_t bit_width, std::size
 }
 
 ChipletDef int_arith_definition(std::size_t bit_width, std::size_t op_count) {
-  return ArithmeticChiplet::definition(IntArithmeticLayout::compute(bit_width, height_for(op_count), op_count).value())
-      .value();
+  return int_arith_chiplet_definition(bit_width, height_for(op_count), op_count).value();
 }
 
 TableWitness int_arith_witness(std::size_t bit_width, std::span<const IntOperation> operations) {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/bits.h"
-#include "chiplets/keccak/definition.h"
+#include "chiplets/keccak/chiplet.h"
 #include "chiplets/keccak/layout.h"
 #include "program/circuit_builder.h"
 #include "support/chiplets/requests.h"

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "chiplets/modexp/chiplet.h"
 #include "chiplets/modexp/exp_form.h"
-#include "chiplets/modexp/modexp.h"
 #include "support/chiplets/pinned_columns.h"
 #include "support/chiplets/requests.h"
 

@@ -1,18 +1,15 @@
-#include "chiplets/modexp/modexp.h"
+#include "chiplets/modexp/chiplet.h"
 
 #include <utility>
 #include <vector>
 
 #include "chiplets/modexp/constraints.h"
 #include "chiplets/modexp/layout.h"
-#include "chiplets/row_kernel.h"
 
 namespace zorvek {
 namespace {
 
 using namespace modexp;
-
-using ModexpKernel = RowKernel<ModexpText>;
 
 // 1 on row j of `count` blocks from `first_block` on.
 CadenceShape block_row(std::size_t j, std::size_t first_block, std::size_t count) {
@@ -50,10 +47,6 @@ Result<ChipletDef> modexp_chiplet_definition() {
   TreeAlgebra tree(circuit);
   ModexpText{}.constraints(tree);
   return compile_chiplet_def(ZORVEK_TRY(std::move(circuit).build()));
-}
-
-std::unique_ptr<InlineKernel> modexp_chiplet_kernel(const KernelBinding& binding) {
-  return bind_kernel<ModexpKernel>(binding, ModexpText{});
 }
 
 }  // namespace zorvek

@@ -1,12 +1,14 @@
-// The Keccak-f[1600] chiplet as a table (layout.h, round_text.h), and the bus on which it offers its permutations.
+// The Keccak-f[1600] chiplet as a table (layout.h, constraints.h), and the bus on which it offers its permutations.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "base/error.h"
 #include "program/program.h"
 #include "program/service.h"
+#include "sumcheck/inline_kernel.h"
 
 namespace zorvek {
 
@@ -19,5 +21,9 @@ PermutationCheckSpec keccak_bus_endpoint(std::size_t first_lane, EmitSide side, 
 
 // For a table that starts with `blocks` permutations. The fingerprint depends on neither number.
 Result<ChipletDef> keccak_chiplet_definition(std::uint64_t num_rows = 32, std::uint64_t blocks = 1);
+
+// A transform for the first two rounds of a low table, an evaluator of the skip round of a high one, and `evaluate` for
+// all other rounds.
+std::unique_ptr<InlineKernel> keccak_chiplet_kernel(const KernelBinding& binding);
 
 }  // namespace zorvek

@@ -1,4 +1,4 @@
-#include "chiplets/keccak/definition.h"
+#include "chiplets/keccak/chiplet.h"
 
 #include <array>
 #include <numeric>
@@ -8,8 +8,8 @@
 #include "base/bits.h"
 #include "base/check.h"
 #include "chiplets/algebra.h"
+#include "chiplets/keccak/constraints.h"
 #include "chiplets/keccak/layout.h"
-#include "chiplets/keccak/round_text.h"
 #include "program/circuit_builder.h"
 
 namespace zorvek {

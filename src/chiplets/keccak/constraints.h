@@ -89,8 +89,8 @@ struct KeccakText {
     Bits<A, KECCAK_ROUNDS> selectors;
     std::size_t count = 0;
     for (std::size_t round = 0; round < KECCAK_ROUNDS; ++round) {
-      if (((KECCAK_ROUND_CONSTANTS[round] >> z) & 1) != 0)
-        selectors[count++] = a.cell(KeccakColumns::ROUND_BITS + round);
+      if (((KECCAK_ROUND_CONSTANTS[round] >> z) & 1) == 0) continue;
+      selectors[count++] = a.cell(KeccakColumns::ROUND_BITS + round);
     }
     return a.sum(std::span<const ValueOf<A>>(selectors).first(count));
   }

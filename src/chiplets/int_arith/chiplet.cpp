@@ -1,16 +1,14 @@
-#include "chiplets/int_arith/int_arith.h"
+#include "chiplets/int_arith/chiplet.h"
 
 #include <utility>
 
 #include "chiplets/int_arith/constraints.h"
-#include "chiplets/row_kernel.h"
 #include "program/circuit_builder.h"
 
 namespace zorvek {
 
-using IntArithKernel = RowKernel<IntArithText>;
-
-Result<ChipletDef> ArithmeticChiplet::definition(const IntArithmeticLayout& layout) {
+Result<ChipletDef> int_arith_chiplet_definition(std::size_t bit_width, std::uint64_t num_rows, std::uint64_t op_count) {
+  const IntArithmeticLayout layout = ZORVEK_TRY(IntArithmeticLayout::compute(bit_width, num_rows, op_count));
   const IntArithColumns& columns = layout.columns;
   CircuitBuilder circuit = ZORVEK_TRY(CircuitBuilder::create("ArithmeticChiplet", layout.num_rows));
   circuit.words(circuit.packed(4, columns.word_type()));
@@ -22,11 +20,6 @@ Result<ChipletDef> ArithmeticChiplet::definition(const IntArithmeticLayout& layo
   TreeAlgebra tree(circuit);
   IntArithText{columns}.all_constraints(tree);
   return compile_chiplet_def(ZORVEK_TRY(std::move(circuit).build()));
-}
-
-std::unique_ptr<InlineKernel> ArithmeticChiplet::kernel(std::size_t bit_width, const KernelBinding& binding) {
-  return bind_kernel<IntArithKernel>(binding, IntArithText{{bit_width}},
-                                     {.before = IntArithText::LEADING_ROOTS, .after = IntArithText::TRAILING_ROOTS});
 }
 
 }  // namespace zorvek
