@@ -38,18 +38,6 @@ std::string describe(const TraceError::InvalidParameters& e) { return fill("Trac
 std::string describe(const TraceError::ColumnLengthMismatch& e) {
   return fill("Trace column length mismatch: expected {}, got {}", e.expected, e.got);
 }
-std::string describe(const TraceError::ColumnIndexOutOfBounds& e) {
-  return fill("Trace column index out of bounds: col_idx={}, num_cols={}", e.col_idx, e.num_cols);
-}
-std::string describe(const TraceError::RowIndexOutOfBounds& e) {
-  return fill("Trace row index out of bounds: row_idx={}, num_rows={}", e.row_idx, e.num_rows);
-}
-std::string describe(const TraceError::EvalPointDimensionMismatch& e) {
-  return fill("Trace evaluation point dimension mismatch: expected {}, got {}", e.expected, e.got);
-}
-std::string describe(const TraceError::ColumnTypeMismatch& e) {
-  return fill("Trace column type mismatch at col_idx={}: expected {}, got {}", e.col_idx, e.expected, e.got);
-}
 
 std::string describe(const MerkleError::LeafIndexOutOfBounds& e) {
   return fill("Merkle leaf index out of bounds: leaf_index={}, num_leaves={}", e.leaf_index, e.num_leaves);
@@ -67,29 +55,9 @@ std::string describe(const MerkleError::SubtreeNotPowerOfTwo& e) {
   return fill("Merkle subtree over {} leaves, not a power of two", e.leaves);
 }
 
-std::string describe(const TranscriptError::FieldTooLarge& e) {
-  return fill("field too large for transcript entropy: field_bytes={}, max_entropy_bytes={}", e.field_bytes,
-              e.max_entropy_bytes);
-}
 std::string describe(TranscriptError::EmptyRange /*e*/) { return "index challenge over an empty range"; }
 
-std::string describe(const VirtualPolyError::DomainTooLarge& e) {
-  return fill("Virtual polynomial domain too large: num_vars={}", e.num_vars);
-}
-std::string describe(const VirtualPolyError::DomainSizeMismatch& e) {
-  return fill("Virtual polynomial domain size mismatch: expected {}, got {}", e.expected, e.got);
-}
-std::string describe(const VirtualPolyError::PointDimensionMismatch& e) {
-  return fill("Virtual polynomial point dimension mismatch: expected {}, got {}", e.expected, e.got);
-}
-std::string describe(const VirtualPolyError::LazyFoldUnsupported& e) {
-  return fill("Virtual polynomial cannot be folded lazily for kind: {}", e.kind);
-}
-
 std::string describe(const ProverError::Protocol& e) { return fill("Protocol error ({}): {}", e.component, e.message); }
-std::string describe(const ProverError::ProgramIdMismatch& e) {
-  return "program_id mismatch: this build computes " + to_hex(e.program_id);
-}
 std::string describe(const ProverError::InvariantViolation& e) { return fill("Invariant violation: {}", e.code); }
 
 }  // namespace

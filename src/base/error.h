@@ -53,19 +53,6 @@ struct InvalidParameters {
 struct ColumnLengthMismatch {
   std::uint64_t expected, got;
 };
-struct ColumnIndexOutOfBounds {
-  std::uint64_t col_idx, num_cols;
-};
-struct RowIndexOutOfBounds {
-  std::uint64_t row_idx, num_rows;
-};
-struct EvalPointDimensionMismatch {
-  std::uint64_t expected, got;
-};
-struct ColumnTypeMismatch {
-  std::uint64_t col_idx;
-  std::string_view expected, got;
-};
 }  // namespace TraceError
 
 namespace MerkleError {
@@ -87,35 +74,13 @@ struct SubtreeNotPowerOfTwo {
 }  // namespace MerkleError
 
 namespace TranscriptError {
-struct FieldTooLarge {
-  std::uint64_t field_bytes, max_entropy_bytes;
-};
 struct EmptyRange {};
 }  // namespace TranscriptError
-
-// The virtual polynomials of the sumcheck.
-namespace VirtualPolyError {
-struct DomainTooLarge {
-  std::uint64_t num_vars;
-};
-struct DomainSizeMismatch {
-  std::uint64_t expected, got;
-};
-struct PointDimensionMismatch {
-  std::uint64_t expected, got;
-};
-struct LazyFoldUnsupported {
-  std::string_view kind;
-};
-}  // namespace VirtualPolyError
 
 class ProverError {
  public:
   struct Protocol {
     std::string_view component, message;
-  };
-  struct ProgramIdMismatch {
-    Digest program_id;
   };
   struct InvariantViolation {
     std::string_view code;
@@ -126,13 +91,9 @@ class ProverError {
                    ConfigError::OuterCodeTooLong, ConfigError::UnsupportedRate, ConfigError::FoldArityOutOfRange,
                    ConfigError::EarlyStopTooSmall, ConfigError::TooFewVariables, ConfigError::CodewordIndexOverflow,
                    ConfigError::NoiseCellsDontFit, TraceError::InvalidParameters, TraceError::ColumnLengthMismatch,
-                   TraceError::ColumnIndexOutOfBounds, TraceError::RowIndexOutOfBounds,
-                   TraceError::EvalPointDimensionMismatch, TraceError::ColumnTypeMismatch,
                    MerkleError::LeafIndexOutOfBounds, MerkleError::NoLevelBelow, MerkleError::SubtreeRootMismatch,
-                   MerkleError::SubtreesDoNotTile, MerkleError::SubtreeNotPowerOfTwo, TranscriptError::FieldTooLarge,
-                   TranscriptError::EmptyRange, VirtualPolyError::DomainTooLarge, VirtualPolyError::DomainSizeMismatch,
-                   VirtualPolyError::PointDimensionMismatch, VirtualPolyError::LazyFoldUnsupported, Protocol,
-                   ProgramIdMismatch, InvariantViolation>;
+                   MerkleError::SubtreesDoNotTile, MerkleError::SubtreeNotPowerOfTwo, TranscriptError::EmptyRange,
+                   Protocol, InvariantViolation>;
 
   explicit ProverError(const Cause& cause) : cause_(cause) {}
 

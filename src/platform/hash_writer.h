@@ -27,7 +27,6 @@ class HashWriter {
 
   // Integers are little-endian.
   void write_u8(std::uint8_t value) { write_object(value); }
-  void write_u32(std::uint32_t value) { write_object(value); }
   void write_u64(std::uint64_t value) { write_object(value); }
 
   // The length as a u64, then the bytes.

@@ -36,10 +36,4 @@ Result<void> ColumnTrace::push_column(const ColumnBuffer& column) {
   return {};
 }
 
-Result<void> ColumnTrace::push_owned_column(const ColumnBuffer& column) {
-  if (column.rows != num_rows()) return fail(TraceError::ColumnLengthMismatch{num_rows(), column.rows});
-  const auto& cells = owned_cells_.emplace_back(column.data, column.data + column.rows * element_size(column.type));
-  return push_column({column.type, cells.data(), column.rows});
-}
-
 }  // namespace zorvek

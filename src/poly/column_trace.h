@@ -46,7 +46,7 @@ struct ColumnBuffer {
   bool operator==(const ColumnBuffer&) const = default;
 };
 
-// The witness of one table. Its columns view the host's memory, or copies that it owns and wipes.
+// The witness of one table. Its columns view the host's memory.
 class ColumnTrace {
  public:
   // A trace without columns, unless 2^num_vars is no row count.
@@ -58,9 +58,6 @@ class ColumnTrace {
   // Appends a view. The cells must outlive the trace.
   Result<void> push_column(const ColumnBuffer& column);
 
-  // Appends a copy of the cells.
-  Result<void> push_owned_column(const ColumnBuffer& column);
-
   [[nodiscard]] std::span<const ColumnBuffer> columns() const { return columns_; }
   [[nodiscard]] std::size_t num_vars() const { return num_vars_; }
   [[nodiscard]] std::size_t num_rows() const { return pow2(num_vars_); }
@@ -70,7 +67,6 @@ class ColumnTrace {
 
   std::size_t num_vars_;
   SecretVector<ColumnBuffer> columns_;
-  std::vector<SecretVector<std::uint8_t>> owned_cells_;
 };
 
 }  // namespace zorvek

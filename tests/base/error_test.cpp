@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <numeric>
 
 #include "base/cancel.h"
 #include "base/check.h"
@@ -13,8 +12,6 @@ namespace zorvek {
 namespace {
 
 TEST(ProverError, TextsFillTheirPlacesInOrder) {
-  Digest id{};
-  std::iota(id.begin(), id.end(), 0);
   const std::pair<ProverError::Cause, std::string_view> cases[] = {
       {ConfigError::SecurityTooLow{"digest", 128, 129},
        "Security too low (digest): estimated 128 bits, but 129 required"},
@@ -23,8 +20,6 @@ TEST(ProverError, TextsFillTheirPlacesInOrder) {
       {MerkleError::SubtreesDoNotTile{16, 2, 3}, "3 Merkle subtree roots do not tile 16 leaves at level 2"},
       {ProverError::Protocol{"wire", "a {} stays"}, "Protocol error (wire): a {} stays"},
       {ProverError::InvariantViolation{"lp16"}, "Invariant violation: lp16"},
-      {ProverError::ProgramIdMismatch{id},
-       "program_id mismatch: this build computes 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"},
   };
   for (const auto& [cause, text] : cases) EXPECT_EQ(ProverError(cause).text(), text);
 }

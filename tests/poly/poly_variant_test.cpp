@@ -90,17 +90,13 @@ TEST_F(Sources, IdentityGoesByAddressAndOnlyStoredCellsShift) {
   EXPECT_EQ(P::row_indicator(0, 3).next_row_image(), std::nullopt);
 }
 
-TEST_F(Sources, ATraceTakesOnlyColumnsOfItsHeightAndCanOwnThem) {
+TEST_F(Sources, ATraceTakesOnlyColumnsOfItsHeight) {
   EXPECT_EQ(ColumnTrace::empty(64).error().text(), "Trace invalid parameters: num_rows overflow");
   EXPECT_EQ(ColumnTrace::empty(pow2(32)).error().text(), "Trace invalid parameters: num_vars too large");
 
   ColumnTrace trace = ColumnTrace::empty(3).value();
   EXPECT_EQ(trace.push_column({ColumnType::B8, bytes.data(), 7}).error().text(),
             "Trace column length mismatch: expected 8, got 7");
-  const B128 last = cells(ColumnType::B64).lifted(7);
-  ASSERT_TRUE(trace.push_owned_column(cells(ColumnType::B64)));
-  bytes.assign(bytes.size(), 0);
-  EXPECT_EQ(trace.columns()[0].lifted(7), last);
 }
 
 }  // namespace
