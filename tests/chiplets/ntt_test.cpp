@@ -123,6 +123,28 @@ TEST(NttSchedule, FixedColumnsAreShortSegments) {
   EXPECT_EQ(pin_of(chiplet, at.inverse), FixedShape(SparseShape{}));
 }
 
+// An honest witness would not notice if the selectors of these rules were never set.
+TEST(NttChiplet, RowsCannotChangeTheSharedFactorOrTheAccumulator) {
+  const NttChiplet chiplet = ntt_chiplet({MacSpec{{{1}, {2}}, {3}, {0}, {4, 5}}});
+  const auto witness_with_another = [&](PolyLabel label) {
+    Polys polys = random_polys(3);
+    if (label != 0) polys[label][7] = (polys[label][7] + 1) % 3329;
+    return ntt_witness(chiplet, polys);
+  };
+  // Rows 14 and 15 have coefficient 7. Root 775 is "ntt_copy", and 776 "ntt_register" of the first output.
+  const TableWitness honest = witness_with_another(0);
+  EXPECT_EQ(first_violation(chiplet.definition, with_row_of(honest, witness_with_another(3), 15)), "root 775, row 14");
+  EXPECT_EQ(first_violation(chiplet.definition, with_row_of(honest, witness_with_another(1), 15)), "root 776, row 14");
+}
+
+TEST(NttChiplet, AnInverseTransformWithoutAnAddendTakesNone) {
+  const NttChiplet chiplet = ntt_chiplet({TransformStep{{}, 1, 3, true}});
+  Polys polys = random_polys(2);
+  TableWitness witness = ntt_witness(ntt_chiplet({TransformStep{2, 1, 3, true}}), polys);
+  fill_pinned_columns(chiplet.definition, witness);
+  EXPECT_EQ(first_violation(chiplet.definition, witness), "root 772, row 896");  // "ntt_scale_zero"
+}
+
 TEST(NttChiplet, KernelsEqualTheTrees) {
   for (const auto& [count, rows] : {std::pair(0U, 1U), {4, 1024}, {6, 2048}, {8, 2048}}) {
     const NttChiplet chiplet = NttChiplet::create(ML_KEM_PARAMS, count).value();

@@ -36,6 +36,28 @@ TEST(ProductSpec, RefusesListsThatDisagree) {
   EXPECT_FALSE(common_term_product(32767, true).has_value());
 }
 
+// An honest witness would not notice if the selectors of these rules were never set.
+TEST(PolyArithChiplet, RowsCannotChangeTheTermTheRegistersOrTheStartOfASum) {
+  ProductSpec spec = common_term_product(2, false).value();
+  const PolyArithChiplet chiplet = PolyArithChiplet::create(spec).value();
+  Random random;
+  Polys polys;
+  for (const PolyLabel label : {1, 2, 3, 6, 7}) polys[label] = random_poly(random);
+  const TableWitness honest = poly_arith_witness(chiplet, polys);
+  const auto violation_with_another = [&](PolyLabel label) {
+    Polys changed = polys;
+    changed[label] = random_poly(random);
+    return first_violation(chiplet.definition, with_row_of(honest, poly_arith_witness(chiplet, changed), 3));
+  };
+  EXPECT_EQ(violation_with_another(3), "root 3382, row 2");  // "poly_arith_copy"
+  EXPECT_EQ(violation_with_another(1), "root 3384, row 2");  // "poly_arith_reg"
+
+  spec.seeds = {6, 7};
+  TableWitness seeded = poly_arith_witness(PolyArithChiplet::create(spec).value(), polys);
+  fill_pinned_columns(chiplet.definition, seeded);
+  EXPECT_EQ(first_violation(chiplet.definition, seeded), "root 3380, row 0");  // "poly_arith_acc"
+}
+
 TEST(PolyArithChiplet, KernelsEqualTheTrees) {
   for (std::size_t count = 2; count <= 5; ++count) {
     for (const bool with_copy : {false, true}) {

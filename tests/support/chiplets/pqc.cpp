@@ -92,6 +92,13 @@ std::uint32_t GadgetRow::mul_unit_with(std::uint64_t quotient, std::uint32_t x, 
   return static_cast<std::uint32_t>(remainder);
 }
 
+TableWitness with_row_of(TableWitness witness, const TableWitness& other, std::size_t row) {
+  for (std::size_t column = 0; column < witness.num_columns(); ++column) {
+    witness.set_tower(column, row, other.tower(column, row));
+  }
+  return witness;
+}
+
 Statement coef_statement(std::vector<ChipletDef> chiplets, std::vector<TableWitness> witnesses,
                          const Polys& host_polys) {
   const std::size_t rows = host_polys.begin()->second.size();

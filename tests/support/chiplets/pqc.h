@@ -47,6 +47,9 @@ class GadgetRow {
   std::size_t row_;
 };
 
+// The witness, with one of its rows taken from another: each row is still right in itself.
+TableWitness with_row_of(TableWitness witness, const TableWitness& other, std::size_t row);
+
 // A main table with one row for each position and one endpoint for each of `host_polys`, which must be the polynomials
 // that the chiplets only read or only write. Column i holds the coefficients of the i-th of them by label.
 Statement coef_statement(std::vector<ChipletDef> chiplets, std::vector<TableWitness> witnesses,
