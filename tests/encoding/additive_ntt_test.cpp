@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "base/bits.h"
 #include "encoding/cantor_basis.h"
-#include "encoding/reed_solomon.h"
 #include "field/tower.h"
 #include "platform/worker_pool.h"
 #include "support/random.h"
@@ -88,29 +88,6 @@ TYPED_TEST(AdditiveNttIn, IgnoresTheWordsPastTheCoefficients) {
     AdditiveNtt<TypeParam>::forward_padded(words, count, shift);
     EXPECT_TRUE(words == expected) << count;
   }
-}
-
-TEST(ReedSolomonCode, ExtendsTheMessageToADisjointCoset) {
-  test::Random random(3);
-  for (const auto& [k, n] : {std::pair<std::size_t, std::size_t>{2, 4}, {8, 128}}) {
-    const std::vector<B256> polynomial = random.vector<B256>(k);
-    std::vector<B256> row = random.vector<B256>(n);
-    for (std::size_t i = 0; i < k; ++i) row[i] = evaluate<B256>(polynomial, cantor_point<B256>(i));
-    ASSERT_TRUE(ReedSolomonCode::create(k, n)->encode_in_place(row));
-    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(row[i], evaluate<B256>(polynomial, cantor_point<B256>(n + i)));
-  }
-}
-
-TEST(ReedSolomonCode, RefusesBadLengths) {
-  const std::string not_powers = "Protocol error (ligero): code and domain lengths must be powers of two";
-  const std::string out_of_order = "Protocol error (ligero): require 1 <= log_k < log_n <= 63";
-  const std::tuple<std::size_t, std::size_t, std::string> cases[] = {
-      {3, 8, not_powers}, {0, 8, not_powers}, {4, 0, not_powers}, {1, 8, out_of_order}, {8, 8, out_of_order}};
-  for (const auto& [k, n, text] : cases) EXPECT_EQ(ReedSolomonCode::create(k, n).error().text(), text);
-
-  std::vector<B256> row(7);
-  EXPECT_EQ(ReedSolomonCode::create(2, 8)->encode_in_place(row).error().text(),
-            "Protocol error (ligero): row buffer must be domain_len long");
 }
 
 }  // namespace

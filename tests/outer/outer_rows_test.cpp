@@ -4,7 +4,8 @@
 
 #include <set>
 
-#include "encoding/reed_solomon.h"
+#include "encoding/additive_ntt.h"
+#include "encoding/cantor_basis.h"
 #include "platform/blake3.h"
 #include "platform/worker_pool.h"
 #include "support/random.h"
@@ -15,12 +16,12 @@ namespace {
 
 // Row by row, with every codeword spelled out. Entry j is column j.
 std::vector<std::vector<TowerB256>> plain_columns(const RowMatrix& messages, std::size_t code_len) {
-  const ReedSolomonCode code = ReedSolomonCode::create(messages.length(), code_len).value();
   std::vector<std::vector<TowerB256>> columns(code_len);
   for (std::size_t row = 0; row < messages.rows(); ++row) {
-    std::vector<B256> word(code_len);
+    std::vector<B256> word(code_len, B256::zero());
     for (std::size_t j = 0; j < messages.length(); ++j) word[j] = messages.at(row, j);
-    code.encode_in_place(word).value();
+    AdditiveNtt<B256>::inverse(std::span(word).first(messages.length()), B256::zero());
+    AdditiveNtt<B256>::forward(word, cantor_point<B256>(code_len));
     const std::vector<TowerB256> cells = to_tower(word);
     for (std::size_t j = 0; j < code_len; ++j) columns[j].push_back(cells[j]);
   }

@@ -1,6 +1,6 @@
-// The commitment to a matrix of messages. A message is a polynomial's values at omega(0 .. k - 1), and its codeword the
-// values at omega(n .. 2n - 1), so that no codeword position repeats a message value. Leaf j is the hash of position j
-// of all the codewords, in tower coordinates.
+// The commitment to a matrix of messages, in the Reed-Solomon code of the outer layer. A message is a polynomial's
+// values at omega(0 .. k - 1), and its codeword the values at omega(n .. 2n - 1), so that no codeword position repeats
+// a message value. Leaf j is the hash of position j of all the codewords, in tower coordinates.
 //
 // Codewords are never kept: they are made k positions at a time, and an opening computes only the columns that it
 // shows.
