@@ -77,8 +77,6 @@ SoundnessEstimate estimate_fold_soundness(const FoldPlan& plan) {
   return (plan.johnson ? johnson(plan) : unique_decoding(plan)).weakest();
 }
 
-std::uint64_t fold_security_bits(const FoldPlan& plan) { return estimate_fold_soundness(plan).bits; }
-
 Result<bool> needs_johnson_regime(const FoldPlan& plan, std::uint64_t min_security_bits) {
   const SoundnessEstimate unique = unique_decoding(plan).weakest();
   const Regime list = johnson(plan);

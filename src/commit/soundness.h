@@ -22,7 +22,6 @@ struct SoundnessEstimate {
 
 // The fold rounds, in the regime that the plan names: the lesser of the query term and the proximity term.
 SoundnessEstimate estimate_fold_soundness(const FoldPlan& plan);
-std::uint64_t fold_security_bits(const FoldPlan& plan);
 
 // Whether the plan needs the Johnson regime to reach `min_security_bits`; an error when neither regime does.
 Result<bool> needs_johnson_regime(const FoldPlan& plan, std::uint64_t min_security_bits);

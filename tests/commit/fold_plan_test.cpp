@@ -112,7 +112,7 @@ TEST(FoldPlan, EstimatesOrRefusesAConfiguration) {
 // The 32.32 figures are log2(4/3) and log2(8/5).
 TEST(Soundness, QueryBitsAreRoundedDown) {
   const auto estimate = [](std::size_t queries, std::size_t rho) {
-    return fold_security_bits(FoldPlan::create(config(queries, rho, 2, 3), {{{4, 0}}}).value());
+    return estimate_fold_soundness(FoldPlan::create(config(queries, rho, 2, 3), {{{4, 0}}}).value()).bits;
   };
   for (std::size_t queries = 0; queries < 360; ++queries) {
     EXPECT_EQ(estimate(queries, 1), queries * 1782572486 >> 32);

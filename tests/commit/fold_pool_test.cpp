@@ -166,6 +166,36 @@ TEST(SourceSets, PutEveryUnitInItsSlotBehindIndependentNoise) {
   EXPECT_EQ(table_source_sets(pool, planes, {&seeds[1], 1}, std::nullopt).error().text(), "Invariant violation: lp15");
 }
 
+// No verifier can tell whether noise repeats, or is there at all.
+TEST(SourceSets, NoNoiseCellRepeatsAcrossTablesAndTheirPieces) {
+  const std::vector<Table> tables{{1, 20, 2}, {1, 18, 2}};
+  const FoldPool pool = pool_of(tables, config(true)).value();
+  const std::vector<B128> zeros(4, B128::zero());
+  std::vector<ColumnTrace> traces;
+  for (const PoolTable& table : pool.tables) {
+    ASSERT_GE(table.extra_end - table.extra_first, 2U);
+    ColumnTrace& trace = traces.emplace_back(ColumnTrace::empty(1).value());
+    for (std::size_t column = 0; column < tables[table.table_index].columns; ++column) {
+      ASSERT_TRUE(trace.push_column(ColumnBuffer::of(ColumnType::B128, std::span(zeros).first(2))));
+    }
+  }
+  const auto seed = [](std::uint64_t index) { return derive_labelled_seed({}, "a", index); };
+  const std::array<const ColumnTrace*, 2> trace_list{traces.data(), &traces[1]};
+  const std::array<std::span<const B128>, 2> planes{zeros, zeros};
+  std::vector<ColumnSourceSet> sets = split_trace_pieces(pool, trace_list, std::array{seed(0), seed(1)}).value();
+  const auto further = table_source_sets(pool, planes, std::array{seed(2), seed(3)}, seed(4)).value();
+  sets.insert(sets.end(), further.begin(), further.end());
+
+  std::set<std::uint64_t> seen{0};
+  for (std::size_t shape = 0; shape < sets.size(); ++shape) {
+    const FoldPlanEntry& entry = pool.plan.entries.at(shape);
+    const bool is_mask = entry.shape.kind == PolynomialKind::Mask;
+    std::vector<B128> noise(is_mask ? pow2(entry.padded_vars) : ((8U + 2) << entry.leaf_log) + 1);
+    sets[shape].fill_words(0, std::span(noise));
+    for (const B128& cell : noise) ASSERT_TRUE(seen.insert(cell.high()).second) << "polynomial " << shape;
+  }
+}
+
 TEST(SourceSets, TheNoisePrefixMustBeGeneratedAndDistinct) {
   using Generated = ColumnSource::Generated;
   const std::vector<ColumnSource> sources = {{Generated{0}}, {Generated{1}}, {Generated{0}}, {ColumnSource::Zero{}}};
