@@ -48,7 +48,7 @@ class StatementBuilder {
 
   Result<void> build() {
     statement_.root_scale = ZORVEK_TRY(eq_skip_point_weights(proof_.claim_point, proof_.zerocheck_point));
-    add_boundary_terms();
+    ZORVEK_TRY(add_boundary_terms());
     if (proof_.shape.mask_count != 0) {
       const std::size_t mask = proof_.shape.num_columns;
       statement_.main_row.add_scaled(next_power(), claim(mask) + next_row_claim(mask));
@@ -80,19 +80,13 @@ class StatementBuilder {
     return LinearForm::of_cell(CellKind::Z, wire);
   }
 
-  void add_boundary_terms() {
+  Result<void> add_boundary_terms() {
     for (const BoundaryConstraint& boundary : table_.boundary_constraints) {
       LinearForm difference = claim(boundary.col_idx);
-      difference.constant += from_tower(boundary_value(boundary.target));
+      difference.constant += from_tower(ZORVEK_TRY(boundary_value(boundary.target, proof_.public_inputs)));
       statement_.main_row.add_scaled(next_power() * eqw_.value(boundary.row_idx), difference);
     }
-  }
-
-  TowerB256 boundary_value(const BoundaryTarget& target) const {
-    if (const auto* constant = std::get_if<ConstantTarget>(&target)) return constant->constant_value;
-    const std::size_t index = std::get<PublicInputTarget>(target).public_input_idx;
-    ZORVEK_CHECK(index < proof_.public_inputs.size(), "public_input_idx out of bounds");
-    return proof_.public_inputs[index];
+    return {};
   }
 
   Result<Fraction> evaluate_bus_spec(std::size_t index) const {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -38,6 +39,13 @@ enum class BoundaryTargetKind : std::uint8_t { PublicInput, Constant };
 
 inline BoundaryTargetKind kind_of(const BoundaryTarget& target) {
   return static_cast<BoundaryTargetKind>(target.index());
+}
+
+inline Result<TowerB256> boundary_value(const BoundaryTarget& target, std::span<const TowerB256> public_inputs) {
+  if (const auto* constant = std::get_if<ConstantTarget>(&target)) return constant->constant_value;
+  const std::size_t index = std::get<PublicInputTarget>(target).public_input_idx;
+  if (index >= public_inputs.size()) return protocol_error("boundary", "public_input_idx out of bounds");
+  return public_inputs[index];
 }
 
 // The cell (col_idx, row_idx) equals the target.

@@ -11,13 +11,6 @@
 namespace zorvek {
 namespace {
 
-Result<B256> boundary_value(const BoundaryTarget& target, std::span<const TowerB256> public_inputs) {
-  if (const auto* constant = std::get_if<ConstantTarget>(&target)) return from_tower(constant->constant_value);
-  const std::size_t index = std::get<PublicInputTarget>(target).public_input_idx;
-  if (index >= public_inputs.size()) return protocol_error("boundary", "public_input_idx out of bounds");
-  return from_tower(public_inputs[index]);
-}
-
 // Adds weight [x = row] (column(x) + value).
 Result<void> add_boundary_terms(LoweredConstraints& lowered, const BoundaryConstraint& boundary,
                                 const TableContext& table, const B256& weight) {
@@ -26,7 +19,7 @@ Result<void> add_boundary_terms(LoweredConstraints& lowered, const BoundaryConst
     return protocol_error("boundary", "boundary row_idx exceeds trace height");
   }
   if (boundary.col_idx >= columns.size()) return protocol_error("boundary", "boundary col_idx exceeds trace width");
-  const B256 value = ZORVEK_TRY(boundary_value(boundary.target, table.public_inputs));
+  const B256 value = from_tower(ZORVEK_TRY(boundary_value(boundary.target, table.public_inputs)));
 
   const PolyVariant at_row = PolyVariant::row_indicator(boundary.row_idx, table.shape.num_vars);
   lowered.add_term(weight, {columns[boundary.col_idx], at_row});

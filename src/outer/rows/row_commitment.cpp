@@ -41,6 +41,7 @@ Result<OuterRowCommitment> commit_outer_rows(RowMatrix messages, std::size_t cod
     hash_columns(values, std::span(leaves).subspan(first, values.length()));
   }
   commitment.tree = MerkleTree::build_layers(leaves);
+  ZORVEK_TRY(cancel.poll());
   return commitment;
 }
 
