@@ -19,11 +19,11 @@ struct Table {
   std::size_t num_vars, columns, helpers = 0;
 };
 
-ProverConfig config(bool zero_knowledge, std::size_t queries = 8) {
+ProverConfig config(bool zero_knowledge, std::size_t queries = 8, std::size_t arity_log = 2) {
   return {.num_queries = queries,
           .zero_knowledge = zero_knowledge,
           .log_inv_rate = 1,
-          .fold_arity_log = 2,
+          .fold_arity_log = arity_log,
           .early_stop_vars = 3};
 }
 
@@ -79,6 +79,8 @@ TEST(FoldPool, ChoosesTheSmallestLayout) {
       {{{4, 16}}, config(true), "0[0,14)+2:8 0[14,17)+1:6"},
       // Only its noise makes this table large enough to fold.
       {{{0, 1}}, config(true), "0[0,2)+40:6"},
+      // Below one fold round it already counts as filling a leaf: 49 cells, not the 4 that its mask column holds.
+      {{{2, 1}}, config(true, 1, 4), "0[0,2)+12:6"},
       // With blocks of two rows, further runs are mostly noise, and still the cut pays: 192 words against 224.
       {{{1, 20, 2}},
        config(true),

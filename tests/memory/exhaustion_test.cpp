@@ -127,6 +127,14 @@ TEST(Outputs, ThatTheHostDoesNotTakeAreReleased) {
 }
 
 // A table without columns costs its host nothing, whatever its height. No size may wrap around into a small one.
+TEST(Exhaustion, IsTheOnlyLimitOnQueries) {
+  Statement statement = load_known_answer("fibonacci", false).statement();
+  statement.config.num_queries = pow2(32) - 1;
+  const ProveOutcome outcome = Host(statement).call([] { heap::limit_growth(pow2(26)); });
+  EXPECT_EQ(outcome.status, ZORVEK_STATUS_PANIC);
+  EXPECT_EQ(outcome.message, "out of memory");
+}
+
 TEST(Exhaustion, EndsASmallBundleThatAsksForTooMuch) {
   const PermutationCheck endpoint{"bus", {.sources = {{RowIndexLeBytesKey{8}}}}};
   const std::function<void(Statement&, std::size_t)> demands[] = {
