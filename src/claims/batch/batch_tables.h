@@ -4,6 +4,10 @@
 //
 // Of the c rounds, a group whose polynomials have n variables waits out the first c - n, binds its table's row
 // variables, and then the variables that select a source.
+//
+// In a tall and narrow group the tables would outweigh the columns, so they are first stored with k variables bound.
+// For those k rounds, with y = (i, d) and i < 2^k, the group's polynomial is sum_i e_i(x) G_i(x), where e_i is the
+// indicator of i and G_i(j) = sum_key sum_d a_key(i, d) b_key(j, d).
 #pragma once
 
 #include <compare>
@@ -37,6 +41,13 @@ struct TablePair {
   Buffer<B256> values;
 };
 
+// a_key(y) = mix(eqw(y)), plus next_row_weight mix(eqw(y - 1)) if the key is read at the next row.
+struct RowWeights {
+  SplitEqWeights eqw{};
+  B256 next_row_weight{};
+  std::vector<const LaneMix*> mixes{};  // by key
+};
+
 // One pooled polynomial.
 struct EvalMaster {
   std::size_t polynomial = 0;
@@ -50,20 +61,26 @@ struct MasterGroup {
   std::vector<EvalMaster> masters;
   std::size_t pad_rounds = 0;
   std::size_t row_rounds = 0;
-  std::size_t fold_vars = 0;  // how many of their variables the first round of the fold opening binds
+  std::size_t deferred_rounds = 0;  // k: the first row rounds, which run without the tables
+  std::size_t fold_vars = 0;        // how many of their variables the first round of the fold opening binds
 
-  // One pair for each key; once the rows are bound, one for each master.
   std::vector<ClaimKey> keys;
+  RowWeights row_weights{};
+  // (e_i, G_i) in the deferred rounds, then one pair for each key; once the rows are bound, one for each master.
   std::vector<TablePair> pairs;
   B256 claim{};               // the sum of the pairs' inner products
   B256 weight = B256::one();  // prod_j (1 + r_j) over the pad rounds so far
 };
 
-// The groups of one table: its main polynomial, its further trace polynomials, its helper polynomial.
+// The groups of one table: its main polynomial, its further trace polynomials, its helper polynomial. They borrow
+// from `mixes`.
 Result<std::vector<MasterGroup>> batch_tables(const FoldPool& pool, const PoolTable& table,
                                               const SkipPointWeights& point, const UnitWeights& unit_weights,
                                               std::span<const ColumnSourceSet> sources, LaneMixes& mixes,
                                               CancelFlag cancel);
+
+// Sets the group's pairs to (a_key, b_key), with their lowest variables bound to `bound`.
+Result<void> fill_tables(MasterGroup& group, std::span<const B256> bound, CancelFlag cancel);
 
 // The sum of the pairs' inner products.
 B256 sum_of_pairs(std::span<const TablePair> pairs);

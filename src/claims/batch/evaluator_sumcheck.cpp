@@ -47,8 +47,12 @@ void bind_round(MasterGroup& group, std::size_t round, const RoundValues& values
   });
 }
 
-Result<void> reduce_finished_rows(std::span<MasterGroup> groups, std::span<const B256> point, CancelFlag cancel) {
+// Gives new pairs to the groups whose deferred rounds or row rounds have just ended.
+Result<void> renew_pairs(std::span<MasterGroup> groups, std::span<const B256> point, CancelFlag cancel) {
   for (MasterGroup& group : groups) {
+    if (group.deferred_rounds != 0 && point.size() == group.pad_rounds + group.deferred_rounds) {
+      ZORVEK_TRY(fill_tables(group, point.last(group.deferred_rounds), cancel));
+    }
     if (point.size() == group.pad_rounds + group.row_rounds) ZORVEK_TRY(reduce_to_sources(group, point, cancel));
   }
   return {};
@@ -61,7 +65,7 @@ Result<EvaluatorSumcheckOutput> prove_evaluator_sumcheck(std::size_t rounds, std
                                                          B256 masked_claim) {
   EvaluatorSumcheckOutput output;
   std::vector<RoundValues> shares(groups.size());
-  ZORVEK_TRY(reduce_finished_rows(groups, output.point, cancel));
+  ZORVEK_TRY(renew_pairs(groups, output.point, cancel));
 
   for (std::size_t round = 0; round < rounds; ++round) {
     RoundValues values{};
@@ -80,7 +84,7 @@ Result<EvaluatorSumcheckOutput> prove_evaluator_sumcheck(std::size_t rounds, std
 
     masked_claim = interpolate_round_poly(masked, challenge);
     for (std::size_t g = 0; g < groups.size(); ++g) bind_round(groups[g], round, shares[g], challenge);
-    ZORVEK_TRY(reduce_finished_rows(groups, output.point, cancel));
+    ZORVEK_TRY(renew_pairs(groups, output.point, cancel));
   }
 
   for (const MasterGroup& group : groups) output.final_sum += group.weight * sum_of_pairs(group.pairs);
