@@ -27,50 +27,53 @@ struct SkipRound {
   CosetTables tables;
 };
 
-std::size_t end_of(const SkipValueRegion& region) { return region.start + region.size; }
-
-std::size_t output_len(const SkipPlan& plan) { return end_of(plain_value_region(plan, plan.m)); }
+std::size_t output_len(const SkipPlan& plan) {
+  const SkipValueRegion last = plain_value_region(plan, plan.m);
+  return last.start + last.size;
+}
 
 // One worker's evaluators, and its sums over the blocks that it has seen.
 class SkipWorkerState {
  public:
-  explicit SkipWorkerState(const SkipRound& round)
+  SkipWorkerState(const SkipRound& round, std::size_t blocks)
       : round_(round),
-        out_(output_len(round.work.plan), B256::zero()),
-        constraint_sums_(end_of(skip_value_region(round.work.plan, round.work.constraint_degree)), B256::zero()) {
+        kernel_values_(round.kernels.empty() ? 0 : skip_value_buffer_len(round.work.plan), B256::zero()),
+        sums_(output_len(round.work.plan), B256::zero()) {
     for (const SkipKernel& kernel : round.kernels) {
       kernels_.push_back(kernel.evaluator->prepare(round.work.sources, round.domain));
     }
     for (const auto& [width, tasks] : round.work.lane_tasks) {
-      lanes_.push_back(make_lane_evaluator(width, tasks, round.work, round.tables));
+      lanes_.push_back(make_lane_evaluator(width, tasks, round.work, round.tables, blocks));
     }
   }
 
   void add_block(std::size_t block, const B256& high) {
-    const SkipWorkPlan& work = round_.work;
-    for (const auto& kernel : kernels_) kernel->evaluate(block, std::span(out_).first(constraint_sums_.size()));
-    for (const auto& lane : lanes_) lane->evaluate(block, out_);
-    if (const auto local = work.local_tasks.find(block); local != work.local_tasks.end()) {
-      make_lane_evaluator(B256::BITS, local->second, work, round_.tables)->evaluate(block, out_);
-    }
+    for (const auto& kernel : kernels_) kernel->evaluate(block, kernel_values_);
     const B256Multiplier weight(high);
-    for (std::size_t i = 0; i < constraint_sums_.size(); ++i) {
-      constraint_sums_[i] += weight * std::exchange(out_[i], B256::zero());
+    for (std::size_t i = 0; i < kernel_values_.size(); ++i) {
+      sums_[i] += weight * std::exchange(kernel_values_[i], B256::zero());
+    }
+
+    for (const auto& lane : lanes_) lane->add_block(block, high, sums_);
+    const SkipWorkPlan& work = round_.work;
+    if (const auto local = work.local_tasks.find(block); local != work.local_tasks.end()) {
+      const auto lane = make_lane_evaluator(B256::BITS, local->second, work, round_.tables, 1);
+      lane->add_block(block, high, sums_);
+      lane->flush(sums_);
     }
   }
 
-  // `sums` is laid out like a block's output.
-  void add_to(std::span<B256> sums) const {
-    for (std::size_t i = 0; i < constraint_sums_.size(); ++i) sums[i] += constraint_sums_[i];
-    for (std::size_t i = 0; i < out_.size(); ++i) sums[i] += out_[i];
+  std::vector<B256> finish() && {
+    for (const auto& lane : lanes_) lane->flush(sums_);
+    return std::move(sums_);
   }
 
  private:
   const SkipRound& round_;
   std::vector<std::unique_ptr<SkipBlockEvaluator>> kernels_;
-  std::vector<std::unique_ptr<SkipBlockEvaluator>> lanes_;
-  std::vector<B256> out_;              // the constraints' regions are emptied after each block; the plain ones grow
-  std::vector<B256> constraint_sums_;  // sum_d high[d] G_d
+  std::vector<std::unique_ptr<LaneEvaluator>> lanes_;
+  std::vector<B256> kernel_values_;  // emptied after each block
+  std::vector<B256> sums_;           // sum_d high[d] G_d, then sum_d P_d
 };
 
 Result<std::vector<B256>> sum_blocks(const SkipRound& round, std::span<const B256> high, CancelFlag cancel) {
@@ -78,15 +81,19 @@ Result<std::vector<B256>> sum_blocks(const SkipRound& round, std::span<const B25
   ZORVEK_TRY(try_parallel_for_each(high.size(), [&](std::size_t block) -> Result<void> {
     ZORVEK_TRY(cancel.poll());
     std::unique_ptr<SkipWorkerState>& worker = workers[worker_index()];
-    if (!worker) worker = std::make_unique<SkipWorkerState>(round);
+    if (!worker) worker = std::make_unique<SkipWorkerState>(round, high.size());
     worker->add_block(block, high[block]);
     return {};
   }));
-  std::vector<B256> sums(output_len(round.work.plan), B256::zero());
-  for (const auto& worker : workers) {
-    if (worker) worker->add_to(sums);
-  }
-  return sums;
+  std::erase(workers, nullptr);
+  return parallel_sum(workers.size(), 1, [&](std::size_t begin, std::size_t end) {
+    std::vector<B256> sums(output_len(round.work.plan), B256::zero());
+    for (std::size_t w = begin; w < end; ++w) {
+      const std::vector<B256> share = std::move(*workers[w]).finish();
+      for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += share[i];
+    }
+    return sums;
+  });
 }
 
 // Adds to `total` the polynomial of degree below degree * 2^k that has the values `known` on the last of its first

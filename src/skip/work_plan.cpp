@@ -71,7 +71,6 @@ class Planner {
     std::size_t degree = 1;
     for (const ProductTerm* term : terms) degree = std::max(degree, term->inner_factors().size());
     if (degree == 1) return;
-    work_.constraint_degree = std::max(work_.constraint_degree, degree);
     const CosetRun cosets{.first = 1, .end = degree, .offset = skip_value_region(work_.plan, degree).start};
 
     const bool uniform = std::ranges::all_of(terms, [&](const auto* term) { return term->coefficient == weight; });
@@ -140,7 +139,6 @@ SkipWorkPlan::SkipWorkPlan(const LoweredConstraints& lowered, const SkipPlan& sk
   for (const SkipKernel& kernel : kernels) {
     ZORVEK_CHECK(kernel.end_term <= taken.size(), "a kernel's terms lie outside the table");
     for (std::size_t t = kernel.first_term; t < kernel.end_term; ++t) taken[t] = true;
-    constraint_degree = plan.m;
   }
 
   Planner planner(*this);

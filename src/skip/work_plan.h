@@ -67,9 +67,6 @@ struct SkipWorkPlan {
 
   // By block, the B256 tasks of terms that are zero in all other blocks, such as those of boundary constraints.
   std::map<std::size_t, SkipTasks> local_tasks;
-
-  // The highest degree whose `skip_value_region` is in use.
-  std::size_t constraint_degree = 1;
 };
 
 }  // namespace zorvek
