@@ -28,6 +28,16 @@ std::size_t lazy_limit(std::size_t num_vars) {
   return std::clamp<std::size_t>(num_vars, 12, 16) - 10;
 }
 
+// Word bits also stay folded while their columns would take more than this, until those are half the size of the words.
+constexpr std::size_t LARGE_BIT_COLUMNS_BYTES = std::size_t{8} << 20;
+constexpr std::size_t SMALL_BIT_COLUMNS_VARS = 9;
+
+bool are_large(std::span<const WordGroup> groups, std::size_t rows) {
+  std::size_t columns = 0;
+  for (const WordGroup& group : groups) columns += group.members.size();
+  return columns * rows * sizeof(B256) > LARGE_BIT_COLUMNS_BYTES;
+}
+
 // The rows of one source within a block of pairs.
 class PairCells {
  public:
@@ -157,6 +167,7 @@ void RoundSources::fold(std::span<const B256> weights) {
   fold_weights_ = tensor_product(weights, fold_weights_);
   word_fold_ = WordBitFold(fold_weights_);
   if (is_first_fold || bound_variables_ <= lazy_limit(num_vars_)) return;
+  if (bound_variables_ < SMALL_BIT_COLUMNS_VARS && are_large(word_groups_, row_count())) return;
   parallel_for_each(word_groups_.size(), [this](std::size_t group) { materialize(word_groups_[group]); });
   word_groups_.clear();
 }
