@@ -31,6 +31,16 @@ class ShuffleMap {
     }
   }
 
+  // The sum of two maps.
+  friend ShuffleMap operator^(ShuffleMap a, const ShuffleMap& b) {
+    for (std::size_t j = 0; j < OUT; ++j) {
+      for (std::size_t k = 0; k < 2 * IN; ++k) {
+        (V128::load(a.tables_[j][k].data()) ^ V128::load(b.tables_[j][k].data())).store(a.tables_[j][k].data());
+      }
+    }
+    return a;
+  }
+
   [[gnu::always_inline]] std::array<V128, OUT> apply_to_planes(const std::array<V128, IN>& planes) const {
     std::array<V128, OUT> images{};
 #pragma GCC unroll 4

@@ -60,6 +60,26 @@ TEST(OuterRows, CommitmentAndOpeningEqualThoseOfWholeCodewords) {
   }
 }
 
+// The longest code whose points lie in B16, and the next, against transforms in B256.
+TEST(OuterRows, LongCodesAreEncodedAlikeOnBothSidesOfTheLanesLimit) {
+  Random random;
+  for (const std::size_t n : {LaneTwiddle::POINTS / 2, LaneTwiddle::POINTS}) {
+    const std::size_t k = 16;
+    RowMatrix values(1, k);
+    for (std::size_t j = 0; j < k; ++j) values.at(0, j) = random.b256();
+    const OuterRowCommitment commitment = commit_outer_rows(values, n, {}).value();
+
+    std::vector<std::uint64_t> positions;
+    std::vector<TowerB256> expected;
+    for (std::size_t j = 5; j < n; j += 1021) {
+      values.evaluate(commitment.coefficients, n + j / k * k);
+      positions.push_back(j);
+      expected.push_back(to_tower(values.at(0, j % k)));
+    }
+    EXPECT_TRUE(open_outer_rows(commitment, positions, positions.size(), {}).value().values == expected) << n;
+  }
+}
+
 RowMatrix messages_of(const OuterRowCommitment& commitment) {
   RowMatrix messages = commitment.coefficients;
   messages.evaluate(messages, 0);

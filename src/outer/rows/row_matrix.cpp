@@ -17,8 +17,9 @@ constexpr std::size_t TASK_CELLS = 1024;
 
 // The columns that are to hold the values at the points [first, first + length). The transforms halve it recursively,
 // which suits every cache.
+template <class Cell>
 struct Block {
-  B256* cells;
+  Cell* cells;
   std::size_t rows;
   std::size_t length;
   std::uint64_t first;
@@ -27,49 +28,57 @@ struct Block {
   Block half(std::size_t which) const {
     return {cells + which * half_cells(), rows, length / 2, first + which * length / 2};
   }
-  B128 twiddle() const { return cantor_point<B128>(first >> log2_exact(length / 2)); }
+  std::uint64_t twiddle_index() const { return first >> log2_exact(length / 2); }
 };
 
-template <class Visit>
-void for_both_halves(const Block& block, const Visit& visit) {
+B128Multiplier twiddle_of(const Block<B256>& block) {
+  return B128Multiplier(cantor_point<B128>(block.twiddle_index()));
+}
+LaneTwiddle twiddle_of(const Block<TowerLanes>& block) { return LaneTwiddle(block.twiddle_index()); }
+
+template <class Cell, class Visit>
+void for_both_halves(const Block<Cell>& block, const Visit& visit) {
   if (block.half_cells() >= TASK_CELLS) return join([&] { visit(block.half(0)); }, [&] { visit(block.half(1)); });
   visit(block.half(0));
   visit(block.half(1));
 }
 
 // The forward butterflies between the two halves of `source`, which may be the block's own cells.
-void split(const Block& block, const B256* source) {
+template <class Cell>
+void split(const Block<Cell>& block, const Cell* source) {
   const std::size_t half = block.half_cells();
-  const B128Multiplier twiddle(block.twiddle());
-  parallel_for(half, TASK_CELLS, [=, cells = block.cells](std::size_t begin, std::size_t end) {
-    const B128Multiplier w = twiddle;  // a local copy stays in registers
+  parallel_for(half, TASK_CELLS, [=, &block](std::size_t begin, std::size_t end) {
+    Cell* const cells = block.cells;
+    const auto w = twiddle_of(block);
     for (std::size_t i = begin; i < end; ++i) {
-      const B256 high = source[half + i];
-      const B256 low = source[i] + w * high;
+      const Cell high = source[half + i];
+      const Cell low = source[i] + w * high;
       cells[i] = low;
       cells[half + i] = low + high;
     }
   });
 }
 
-void forward(const Block& block, const B256* source) {
+template <class Cell>
+void forward(const Block<Cell>& block, const Cell* source) {
   split(block, source);
-  if (block.length > 2) for_both_halves(block, [](const Block& half) { forward(half, half.cells); });
+  if (block.length > 2) for_both_halves(block, [](const Block<Cell>& half) { forward(half, half.cells); });
 }
 
-void forward_at(const Block& block, const B256* source, std::span<const std::uint64_t> points) {
+template <class Cell>
+void forward_at(const Block<Cell>& block, const Cell* source, std::span<const std::uint64_t> points) {
   if (points.empty()) return;
   split(block, source);
   if (block.length == 2) return;
-  for_both_halves(block, [&](const Block& half) {
+  for_both_halves(block, [&](const Block<Cell>& half) {
     const auto begin = std::ranges::lower_bound(points, half.first);
     forward_at(half, half.cells, {begin, std::lower_bound(begin, points.end(), half.first + half.length)});
   });
 }
 
-void inverse(const Block& block) {
-  if (block.length > 2) for_both_halves(block, [](const Block& half) { inverse(half); });
-  const B128 twiddle = block.twiddle();
+void inverse(const Block<B256>& block) {
+  if (block.length > 2) for_both_halves(block, [](const Block<B256>& half) { inverse(half); });
+  const B128 twiddle = cantor_point<B128>(block.twiddle_index());
   parallel_for(block.half_cells(), TASK_CELLS, [&](std::size_t begin, std::size_t end) {
     inverse_butterflies(block.cells + begin, block.cells + block.half_cells() + begin, end - begin, twiddle);
   });
@@ -77,20 +86,40 @@ void inverse(const Block& block) {
 
 }  // namespace
 
-RowMatrix::RowMatrix(std::size_t rows, std::size_t length) : rows_(rows), length_(length), cells_(rows * length) {
+template <class Cell>
+BasicRowMatrix<Cell>::BasicRowMatrix(std::size_t rows, std::size_t length)
+    : rows_(rows), length_(length), cells_(rows * length) {
   ZORVEK_CHECK(std::has_single_bit(length) && length >= 2, "a row's length is a power of two, and at least 2");
 }
 
-void RowMatrix::interpolate() { inverse(Block{cells_.data(), rows_, length_, 0}); }
-
-void RowMatrix::evaluate(const RowMatrix& coefficients, std::uint64_t first) {
-  ZORVEK_CHECK(coefficients.rows_ == rows_ && coefficients.length_ == length_, "the matrices differ in size");
-  forward({cells_.data(), rows_, length_, first}, coefficients.cells_.data());
+template <class Cell>
+void BasicRowMatrix<Cell>::interpolate()
+  requires std::same_as<Cell, B256>
+{
+  inverse(Block<B256>{cells_.data(), rows_, length_, 0});
 }
 
-void RowMatrix::evaluate_at(const RowMatrix& coefficients, std::uint64_t first, std::span<const std::uint64_t> points) {
+template <class Cell>
+void BasicRowMatrix<Cell>::evaluate(const BasicRowMatrix& coefficients, std::uint64_t first) {
   ZORVEK_CHECK(coefficients.rows_ == rows_ && coefficients.length_ == length_, "the matrices differ in size");
-  forward_at({cells_.data(), rows_, length_, first}, coefficients.cells_.data(), points);
+  forward<Cell>({cells_.data(), rows_, length_, first}, coefficients.cells_.data());
+}
+
+template <class Cell>
+void BasicRowMatrix<Cell>::evaluate_at(const BasicRowMatrix& coefficients, std::uint64_t first,
+                                       std::span<const std::uint64_t> points) {
+  ZORVEK_CHECK(coefficients.rows_ == rows_ && coefficients.length_ == length_, "the matrices differ in size");
+  forward_at<Cell>({cells_.data(), rows_, length_, first}, coefficients.cells_.data(), points);
+}
+
+template class BasicRowMatrix<B256>;
+template class BasicRowMatrix<TowerLanes>;
+
+BasicRowMatrix<TowerLanes> to_tower_lanes(const RowMatrix& matrix) {
+  BasicRowMatrix<TowerLanes> lanes(matrix.rows(), matrix.length());
+  const std::span<const B256> cells = matrix.columns(0, matrix.length());
+  if (!cells.empty()) to_tower_lanes(cells, {&lanes.at(0, 0), cells.size()});
+  return lanes;
 }
 
 }  // namespace zorvek
