@@ -52,4 +52,18 @@ struct WipingAllocator {
 template <class T>
 using SecretVector = std::vector<T, WipingAllocator<T>>;
 
+template <class T>
+struct UninitializedWipingAllocator : WipingAllocator<T> {
+  using WipingAllocator<T>::WipingAllocator;
+
+  template <class U>
+  void construct(U* cell) {
+    ::new (static_cast<void*>(cell)) U;
+  }
+};
+
+// The same for a large table that is about to be overwritten: as in a `Buffer`, new trivial cells are left as they are.
+template <class T>
+using SecretBuffer = std::vector<T, UninitializedWipingAllocator<T>>;
+
 }  // namespace zorvek

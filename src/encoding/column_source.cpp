@@ -135,15 +135,10 @@ Result<B256> ColumnSourceSet::inner_product(std::span<const B256> weights) const
   });
 }
 
-void generate_mask_values(const Seed& seed, LaneKind lane_kind, std::uint64_t nonce, std::span<B256> out) {
+void generate_mask_values(const Seed& seed, LaneKind lane_kind, std::uint64_t nonce, std::span<B128> out) {
   const Aes128KeySchedule schedule(seed);
   parallel_for(out.size(), BATCH_ROWS, [&](std::size_t begin, std::size_t end) {
-    Secret<std::array<B128, BATCH_ROWS>> buffer;
-    for (std::size_t row = begin; row < end; row += BATCH_ROWS) {
-      const std::span<B128> values(buffer.data(), std::min(BATCH_ROWS, end - row));
-      generate_rows(schedule, lane_kind, nonce, row, values);
-      lift_b128_to_b256(values, out.subspan(row));
-    }
+    generate_rows(schedule, lane_kind, nonce, begin, out.subspan(begin, end - begin));
   });
 }
 

@@ -93,7 +93,7 @@ class ColumnSourceSet {
   LaneKind lane_kind_;
 };
 
-// The first rows of the generated column `nonce` in a set of this seed and lane, lifted to B256. Runs in parallel.
-void generate_mask_values(const Seed& seed, LaneKind lane_kind, std::uint64_t nonce, std::span<B256> out);
+// The first rows of the generated column `nonce` in a set of this seed and lane, lifted to B128. Runs in parallel.
+void generate_mask_values(const Seed& seed, LaneKind lane_kind, std::uint64_t nonce, std::span<B128> out);
 
 }  // namespace zorvek

@@ -214,9 +214,4 @@ void to_tower_block(const void* cells, std::span<typename F::Word> out);
 template <WordField F>
 void lane_from_tower_block(const void* coordinates, std::span<F> out);
 
-// Widens as many values as both spans hold.
-inline void lift_b128_to_b256(std::span<const B128> values, std::span<B256> out) {
-  lift_column<B128>(values.data(), out.first(std::min(values.size(), out.size())));
-}
-
 }  // namespace zorvek

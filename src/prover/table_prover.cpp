@@ -45,12 +45,13 @@ Result<SecretVector<B256>> prove_zerocheck(const TableContext& table, const Shar
     weight *= alpha;
   }
 
-  SecretVector<B256> mask;
+  SecretBuffer<B128> mask;
   if (table.shape.mask_count != 0) {
     mask.resize(pow2(table.shape.num_vars));
     generate_mask_values(table.seed, shared.pool.plan.entries[table.table_index].lane, 0, mask);
-    lowered.add_term(weight, {PolyVariant::B256Column{mask, false}});
-    lowered.add_term(weight, {PolyVariant::B256Column{mask, true}});
+    const auto cells = ColumnBuffer::of<B128>(ColumnType::B128, mask);
+    lowered.add_term(weight, {PolyVariant::Column{cells, false}});
+    lowered.add_term(weight, {PolyVariant::Column{cells, true}});
     weight *= alpha;
   }
 

@@ -141,9 +141,9 @@ TYPED_TEST(SourcesIn, EveryReaderGivesTheDefinedWords) {
           << source;
     }
 
-    std::vector<B256> masks(rows);
+    std::vector<B128> masks(rows);
     generate_mask_values(sample.seed, sample.KIND, ~0ULL, masks);
-    for (std::size_t row = 0; row < rows; ++row) ASSERT_EQ(masks[row], B256(sample.words[row]));
+    for (std::size_t row = 0; row < rows; ++row) ASSERT_EQ(masks[row], sample.words[row]);
 
     const std::vector<B256> weights = test::Random(1).vector<B256>(sample.words.size());
     B256 expected{};
