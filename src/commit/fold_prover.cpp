@@ -85,7 +85,7 @@ class FoldProver {
     transcript_.absorb_elements("fold_final_layer", proof_.final_layer);
 
     const std::uint64_t first_leaves = pow2(plan_.largest_vars - plan_.fold_arity_log + plan_.log_inv_rate);
-    const auto queries = ZORVEK_TRY(transcript_.sample_indices("fold_query", plan_.num_queries, first_leaves));
+    const auto queries = ZORVEK_TRY(transcript_.sample_indices("fold_query", plan_.num_queries, first_leaves, cancel_));
     ZORVEK_TRY(open_layers(queries));
     return std::move(proof_);
   }

@@ -147,7 +147,7 @@ Result<OuterProof> prove_outer_opening(const PadCommitment& pad, const OuterRowC
   ZORVEK_TRY(respond(pad, aux, statement, transcript, cancel, proof));
 
   const OuterCodeParams& params = pad.params;
-  const auto draws = ZORVEK_TRY(transcript.sample_indices("outer_idx", params.outer_queries, params.code_len));
+  const auto draws = ZORVEK_TRY(transcript.sample_indices("outer_idx", params.outer_queries, params.code_len, cancel));
   const auto positions = ZORVEK_TRY(MerkleTree::sorted_leaf_indices(params.code_len, draws));
   proof.pad_opening = ZORVEK_TRY(open_outer_rows(pad.rows, positions, params.outer_queries, cancel));
   proof.aux_opening = ZORVEK_TRY(open_outer_rows(aux, positions, params.outer_queries, cancel));

@@ -80,11 +80,12 @@ std::vector<B256> Transcript::challenge_elements(std::string_view label, std::si
 }
 
 Result<std::vector<std::uint64_t>> Transcript::sample_indices(std::string_view label, std::size_t count,
-                                                              std::uint64_t bound) {
+                                                              std::uint64_t bound, CancelFlag cancel) {
   if (bound == 0) return fail(TranscriptError::EmptyRange{});
   std::vector<std::uint64_t> indices(count);
   std::array<std::uint64_t, 4> words{};
   for (std::size_t i = 0; i < count; ++i) {
+    ZORVEK_TRY(cancel.poll());
     if (i % words.size() == 0) words = std::bit_cast<decltype(words)>(challenge_bytes(label));
     indices[i] = words[i % words.size()] % bound;
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/bits.h"
+#include "base/cancel.h"
 #include "base/error.h"
 #include "field/b256.h"
 #include "field/tower.h"
@@ -53,7 +54,8 @@ class Transcript {
 
   // `count` indices below `bound`, four from each draw: its u64 words modulo `bound`. A bound of 0 is
   // `TranscriptError::EmptyRange` and draws nothing.
-  Result<std::vector<std::uint64_t>> sample_indices(std::string_view label, std::size_t count, std::uint64_t bound);
+  Result<std::vector<std::uint64_t>> sample_indices(std::string_view label, std::size_t count, std::uint64_t bound,
+                                                    CancelFlag cancel = {});
 
  private:
   Blake3 hasher_;
