@@ -28,14 +28,17 @@ std::size_t lazy_limit(std::size_t num_vars) {
   return std::clamp<std::size_t>(num_vars, 12, 16) - 10;
 }
 
-// Word bits also stay folded while their columns would take more than this, until those are half the size of the words.
-constexpr std::size_t LARGE_BIT_COLUMNS_BYTES = std::size_t{8} << 20;
-constexpr std::size_t SMALL_BIT_COLUMNS_VARS = 9;
+// Bits and stored columns also stay folded while their folds would be large, up to these many bound variables. Then
+// a folded bit takes half the room of the stored one, and a folded B128 column a quarter.
+constexpr std::size_t SMALL_BIT_VARS = 9;
+constexpr std::size_t SMALL_COLUMN_VARS = 3;
 
-bool are_large(std::span<const WordGroup> groups, std::size_t rows) {
-  std::size_t columns = 0;
-  for (const WordGroup& group : groups) columns += group.members.size();
-  return columns * rows * sizeof(B256) > LARGE_BIT_COLUMNS_BYTES;
+bool is_large(std::size_t columns, std::size_t rows) { return columns * rows * sizeof(B256) > std::size_t{8} << 20; }
+
+std::size_t member_count(std::span<const WordGroup> groups) {
+  std::size_t count = 0;
+  for (const WordGroup& group : groups) count += group.members.size();
+  return count;
 }
 
 // The rows of one source within a block of pairs.
@@ -144,6 +147,7 @@ RoundSources::RoundSources(std::span<const LoweredSource> sources, std::size_t n
   for (const LoweredSource& source : sources) {
     const auto* poly = std::get_if<PolyVariant>(&source);
     ZORVEK_CHECK(poly == nullptr || poly->row_count() == row_count(), "a source does not have the table's height");
+    if (poly != nullptr && poly->as<PolyVariant::Column>() != nullptr) ++lazy_columns_;
     std::visit([this](const auto& kind) { sources_.emplace_back(kind); }, source);
   }
 }
@@ -157,26 +161,37 @@ void RoundSources::bind(const B256& r) { fold(std::array{B256::one() + r, r}); }
 
 void RoundSources::fold(std::span<const B256> weights) {
   ZORVEK_CHECK(weights.size() <= row_count(), "a fold binds more variables than are free");
-  parallel_for(sources_.size(), div_ceil(FOLD_CHUNK_WORK, row_count()), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) fold_source(sources_[i], weights);
-  });
   const bool is_first_fold = bound_variables_ == 0;
   bound_variables_ += log2_exact(weights.size());
-  if (word_groups_.empty()) return;
+  if (lazy_columns_ != 0 || !word_groups_.empty()) fold_weights_ = tensor_product(weights, fold_weights_);
 
-  fold_weights_ = tensor_product(weights, fold_weights_);
+  if (bound_variables_ >= SMALL_COLUMN_VARS || !is_large(lazy_columns_, row_count())) lazy_columns_ = 0;
+  const std::size_t min_sources = div_ceil(FOLD_CHUNK_WORK, row_count() * weights.size());
+  parallel_for(sources_.size(), min_sources, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) fold_source(sources_[i], weights);
+  });
+
+  if (word_groups_.empty()) return;
   word_fold_ = WordBitFold(fold_weights_);
   if (is_first_fold || bound_variables_ <= lazy_limit(num_vars_)) return;
-  if (bound_variables_ < SMALL_BIT_COLUMNS_VARS && are_large(word_groups_, row_count())) return;
+  if (bound_variables_ < SMALL_BIT_VARS && is_large(member_count(word_groups_), row_count())) return;
   parallel_for_each(word_groups_.size(), [this](std::size_t group) { materialize(word_groups_[group]); });
   word_groups_.clear();
 }
 
-void RoundSources::fold_source(RoundSource& source, std::span<const B256> weights) {
+void RoundSources::fold_source(RoundSource& source, std::span<const B256> weights) const {
   if (auto* owned = std::get_if<OwnedColumn>(&source)) {
     fold_table_in_place(owned->values, weights[1]);  // not the first fold, so the weights are (1 + r, r)
+  } else if (const auto* folded = std::get_if<FoldedColumn>(&source)) {
+    if (lazy_columns_ == 0) source = fold_poly(folded->stored, fold_weights_);
   } else if (const auto* poly = std::get_if<PolyVariant>(&source)) {
-    source = poly->as<PolyVariant::WordBit>() != nullptr ? FoldedWordBit{*poly} : fold_poly(*poly, weights);
+    if (poly->as<PolyVariant::WordBit>() != nullptr) {
+      source = FoldedWordBit{*poly};
+    } else if (lazy_columns_ != 0 && poly->as<PolyVariant::Column>() != nullptr) {
+      source = FoldedColumn{*poly};
+    } else {
+      source = fold_poly(*poly, weights);
+    }
   }
 }
 
@@ -230,6 +245,8 @@ void RoundSources::read_pairs(const SourceSelection& selection, std::size_t firs
     const PairCells cells(out, width, source);
     if (const auto* owned = std::get_if<OwnedColumn>(&sources_[source])) {
       for (std::size_t i = 0; i < rows; ++i) cells[i] = owned->values[first_row + i];
+    } else if (const auto* folded = std::get_if<FoldedColumn>(&sources_[source])) {
+      for (std::size_t i = 0; i < rows; ++i) cells[i] = folded->stored.weighted_block_sum(fold_weights_, first_row + i);
     } else {
       read_poly(std::get<PolyVariant>(sources_[source]), first_row, rows, cells);
     }
@@ -247,6 +264,7 @@ B256 RoundSources::value_at(SourceIndex source, std::size_t row) const {
   return std::visit(
       Overloaded{[&](const PolyVariant& poly) { return poly.value_at(row); },
                  [&](const FoldedWordBit& bit) { return bit.stored.weighted_block_sum(fold_weights_, row); },
+                 [&](const FoldedColumn& column) { return column.stored.weighted_block_sum(fold_weights_, row); },
                  [&](const OwnedColumn& owned) { return owned.values[row]; },
                  [](const LinearSource&) -> B256 { fail_check("a linear source is only read in blocks"); }},
       sources_[source]);

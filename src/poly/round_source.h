@@ -5,7 +5,7 @@
 //
 // with the Lagrange weights of the challenge for a univariate skip and (1 + r, r) for an ordinary round. A folded bit
 // takes 256 times the room of a stored one, so bits of words stay where they are for the first folds and are read
-// through the product of the weights so far.
+// through the product of the weights so far. So do other stored columns if their folds would take much memory.
 #pragma once
 
 #include <cstddef>
@@ -38,10 +38,16 @@ struct FoldedWordBit {
   PolyVariant stored;  // a `PolyVariant::WordBit`
 };
 
+// The same for a stored column.
+struct FoldedColumn {
+  PolyVariant stored;  // a `PolyVariant::Column`
+};
+
 // A `PolyVariant` gives the present rows directly. Before the first fold that is every source but the linear ones;
 // after it, equality indicators and last-row terms, which keep their closed form. Word bits become `FoldedWordBit` and
-// later `OwnedColumn`; all other columns become `OwnedColumn` at once. A `LinearSource` never changes.
-using RoundSource = std::variant<PolyVariant, FoldedWordBit, OwnedColumn, LinearSource>;
+// later `OwnedColumn`; stored columns may pass through `FoldedColumn`; all others become `OwnedColumn` at once. A
+// `LinearSource` never changes.
+using RoundSource = std::variant<PolyVariant, FoldedWordBit, FoldedColumn, OwnedColumn, LinearSource>;
 
 // The sources that a round reads, sorted by the way in which they are read. Valid until the next fold.
 struct SourceSelection {
@@ -62,7 +68,7 @@ class RoundSources {
   [[nodiscard]] std::size_t remaining_variables() const { return num_vars_ - bound_variables_; }
   [[nodiscard]] std::size_t row_count() const { return std::size_t{1} << remaining_variables(); }
 
-  // While there is a `FoldedWordBit`: the weights of the 2^bound_variables stored rows behind one present row.
+  // While a source is read through them: the weights of the 2^bound_variables stored rows behind one present row.
   [[nodiscard]] std::span<const B256> fold_weights() const { return fold_weights_; }
 
   // The first fold, with any 2^k weights that sum to one, k >= 1.
@@ -86,12 +92,13 @@ class RoundSources {
 
  private:
   void fold(std::span<const B256> weights);
-  static void fold_source(RoundSource& source, std::span<const B256> weights);
+  void fold_source(RoundSource& source, std::span<const B256> weights) const;
   void materialize(const WordGroup& group);
 
   std::vector<RoundSource> sources_;
   std::size_t num_vars_;
   std::size_t bound_variables_ = 0;
+  std::size_t lazy_columns_ = 0;        // how many stored columns are not yet an `OwnedColumn`
   std::vector<WordGroup> word_groups_;  // every word bit that is not yet an `OwnedColumn`
   std::vector<B256> fold_weights_;
   WordBitFold word_fold_;  // the byte tables of `fold_weights_`

@@ -11,9 +11,9 @@
 namespace zorvek {
 namespace {
 
-// A block of pairs should stay in the second-level cache, but a wide table still reads a few cache lines a column.
+// A block of pairs should stay in the second-level cache, but a wide table still reads two cache lines a column.
 constexpr std::size_t BLOCK_BYTES = std::size_t{256} << 10;
-constexpr std::size_t MIN_BLOCK_PAIRS = 4;
+constexpr std::size_t MIN_BLOCK_PAIRS = 2;
 constexpr std::size_t MAX_BLOCK_PAIRS = 64;
 
 // A parallel task is worth starting for this many source values, or for this many single-row terms.

@@ -99,5 +99,24 @@ TEST(RoundSources, WordBitsOfTallTablesStayInTheirWordsForSixVariables) {
   }
 }
 
+TEST(RoundSources, ColumnsOfWideTablesStayStoredForTwoVariables) {
+  test::Random random(4);
+  test::RandomSources make(10, random);
+  const std::vector<LoweredSource> kinds{PolyVariant(PolyVariant::Column{make.cells(ColumnType::B128), true}),
+                                         PolyVariant(PolyVariant::Column{make.cells(ColumnType::B16), false})};
+  std::vector<LoweredSource> list;
+  for (std::size_t s = 0; s < 1100; ++s) list.push_back(kinds[s % 2]);
+  RoundSources sources(list, 10);
+  test::DenseSources dense(kinds, 10);
+  for (std::size_t bound = 1; bound <= 4; ++bound) {
+    const std::vector<B256> weights = block_weights(1, random);
+    sources.bind(weights[1]);
+    dense.fold(weights);
+    EXPECT_EQ(std::holds_alternative<FoldedColumn>(sources[0]), bound <= 2) << bound;
+    expect_same_rows(sources, dense, std::array<SourceIndex, 2>{0, 1});
+    EXPECT_EQ(sources.value_at(0, dense.row_count() - 1), dense.rows.back()[0]);
+  }
+}
+
 }  // namespace
 }  // namespace zorvek
