@@ -2,8 +2,8 @@
 // gives its chaining value; the chunks are the leaves of a binary tree whose left subtrees are complete, and a parent
 // is the compression of its children's two values. The last compression carries the flag ROOT and gives the digest.
 //
-// The compression function is written once over a type `Word`: a 32-bit word, or four of them in `WordLanes`, which
-// hashes four messages, or four chunks of one message, side by side.
+// The compression function is written once over a type `Word`: a 32-bit word, or eight of them in `WordLanes`, which
+// hashes eight messages, or eight chunks of one message, side by side.
 #include "platform/blake3.h"
 
 #include <algorithm>
@@ -95,11 +95,10 @@ Counter<std::uint32_t> counter_of(std::uint64_t chunk) {
   return {static_cast<std::uint32_t>(chunk), static_cast<std::uint32_t>(chunk >> 32)};
 }
 
-// The counters `first`, `first + step`, ... in the four lanes.
+// The counters `first`, `first + step`, ... in the eight lanes.
 Counter<WordLanes> lane_counters(std::uint64_t first, std::uint64_t step) {
-  const auto [a, b, c, d] = std::array{counter_of(first), counter_of(first + step), counter_of(first + 2 * step),
-                                       counter_of(first + 3 * step)};
-  return {WordLanes{a.low, b.low, c.low, d.low}, WordLanes{a.high, b.high, c.high, d.high}};
+  return {WordLanes::of([&](std::size_t lane) { return counter_of(first + lane * step).low; }),
+          WordLanes::of([&](std::size_t lane) { return counter_of(first + lane * step).high; })};
 }
 
 template <class Word>
@@ -132,29 +131,31 @@ Value<Word> parent_value(const Value<Word>& left, const Value<Word>& right, std:
   return value;
 }
 
-// Four inputs of one length; lane j hashes the bytes from `start[j]`.
+// Eight inputs of one length; lane j hashes the bytes from element j.
 using LaneInputs = std::array<const std::uint8_t*, LANES>;
 
 // The `len` bytes at `offset` of each input, zero-filled to a block. Reads nothing beyond them.
 Block<WordLanes> load_block(const LaneInputs& in, std::size_t offset, std::size_t len) {
   Block<WordLanes> block;
 #pragma GCC unroll 4
-  for (std::size_t at = 0; at < BLOCK_BYTES; at += sizeof(WordLanes)) {
-    std::array<WordLanes, 4> words{};
-    if (at + sizeof(WordLanes) <= len) {
-      const auto load = [&](std::size_t lane) { return load_unaligned<WordLanes>(in[lane] + offset + at); };
-      words = transpose_words(load(0), load(1), load(2), load(3));
+  for (std::size_t at = 0; at < BLOCK_BYTES; at += sizeof(WordVector)) {
+    std::array<WordVector, 4> low{};
+    std::array<WordVector, 4> high{};
+    if (at + sizeof(WordVector) <= len) {
+      const auto load = [&](std::size_t lane) { return load_unaligned<WordVector>(in[lane] + offset + at); };
+      low = transpose_words(load(0), load(1), load(2), load(3));
+      high = transpose_words(load(4), load(5), load(6), load(7));
     }
-    for (std::size_t i = 0; i < words.size(); ++i) block[at / 4 + i] = words[i];
+    for (std::size_t i = 0; i < low.size(); ++i) block[at / 4 + i] = {low[i], high[i]};
   }
-  for (std::size_t at = len - len % sizeof(WordLanes); at < len; ++at) {
-    const WordLanes bytes = {in[0][offset + at], in[1][offset + at], in[2][offset + at], in[3][offset + at]};
-    block[at / 4] |= bytes << static_cast<std::uint32_t>(8 * (at % 4));
+  for (std::size_t at = len - len % sizeof(WordVector); at < len; ++at) {
+    const auto placed_byte = [&](std::size_t lane) { return std::uint32_t{in[lane][offset + at]} << (8 * (at % 4)); };
+    block[at / 4] = block[at / 4] ^ WordLanes::of(placed_byte);
   }
   return block;
 }
 
-// The values of four chunks: the `len` <= 1024 bytes at `offset` of each input.
+// The values of eight chunks: the `len` <= 1024 bytes at `offset` of each input.
 Value<WordLanes> chunk_values(const LaneInputs& in, std::size_t offset, std::size_t len,
                               const Counter<WordLanes>& counter, std::uint32_t root_flag) {
   Value<WordLanes> value = initial_value<WordLanes>();
@@ -166,7 +167,7 @@ Value<WordLanes> chunk_values(const LaneInputs& in, std::size_t offset, std::siz
   return value;
 }
 
-// The values of the subtrees over the `len` bytes at `offset` of four messages.
+// The values of the subtrees over the `len` bytes at `offset` of eight messages.
 Value<WordLanes> subtree_values(const LaneInputs& in, std::size_t offset, std::size_t len, std::uint32_t root_flag) {
   if (len <= CHUNK_BYTES) return chunk_values(in, offset, len, lane_counters(offset / CHUNK_BYTES, 0), root_flag);
   const std::size_t left = std::bit_floor(len - 1);
@@ -175,10 +176,17 @@ Value<WordLanes> subtree_values(const LaneInputs& in, std::size_t offset, std::s
 
 // Each lane's own eight words.
 std::array<Value<std::uint32_t>, LANES> separate_lanes(const Value<WordLanes>& value) {
-  const auto low = transpose_words(value[0], value[1], value[2], value[3]);
-  const auto high = transpose_words(value[4], value[5], value[6], value[7]);
-  return std::bit_cast<std::array<Value<std::uint32_t>, LANES>>(
-      Value<WordLanes>{low[0], high[0], low[1], high[1], low[2], high[2], low[3], high[3]});
+  std::array<std::array<WordVector, 2>, LANES> lanes;
+  for (std::size_t half = 0; half < 2; ++half) {
+    const WordLanes* words = &value[4 * half];
+    const auto low = transpose_words(words[0].low, words[1].low, words[2].low, words[3].low);
+    const auto high = transpose_words(words[0].high, words[1].high, words[2].high, words[3].high);
+    for (std::size_t j = 0; j < 4; ++j) {
+      lanes[j][half] = low[j];
+      lanes[4 + j][half] = high[j];
+    }
+  }
+  return std::bit_cast<std::array<Value<std::uint32_t>, LANES>>(lanes);
 }
 
 }  // namespace
@@ -192,7 +200,7 @@ Blake3& Blake3::update(std::span<const std::uint8_t> bytes) {
     if (block_len_ == BLOCK_BYTES) compress_buffered_block();
     std::size_t taken = LANES * CHUNK_BYTES;
     if (block_len_ == 0 && blocks_done_ == 0 && bytes.size() >= taken) {
-      absorb_four_chunks(bytes.data());
+      absorb_eight_chunks(bytes.data());
     } else {
       merge_subtrees();
       taken = std::min(BLOCK_BYTES - block_len_, bytes.size());
@@ -204,8 +212,9 @@ Blake3& Blake3::update(std::span<const std::uint8_t> bytes) {
   return *this;
 }
 
-void Blake3::absorb_four_chunks(const std::uint8_t* bytes) {
-  const LaneInputs chunks = {bytes, bytes + CHUNK_BYTES, bytes + 2 * CHUNK_BYTES, bytes + 3 * CHUNK_BYTES};
+void Blake3::absorb_eight_chunks(const std::uint8_t* bytes) {
+  LaneInputs chunks;
+  for (std::size_t lane = 0; lane < LANES; ++lane) chunks[lane] = bytes + lane * CHUNK_BYTES;
   for (const auto& chunk : separate_lanes(chunk_values(chunks, 0, CHUNK_BYTES, lane_counters(chunks_done_, 1), 0))) {
     push_chunk(chunk);
   }
@@ -241,7 +250,7 @@ Digest Blake3::finalize() const {
   std::size_t to_the_left = subtree_count_;
   ChainingValue value = chunk_value_;
   if (block_len_ == 0 && to_the_left != 0) {
-    value = subtrees_[--to_the_left];  // the input ended with `absorb_four_chunks`
+    value = subtrees_[--to_the_left];  // the input ended with `absorb_eight_chunks`
   } else {
     const std::uint32_t flags = (blocks_done_ == 0 ? CHUNK_START : 0) | CHUNK_END | (to_the_left == 0 ? ROOT : 0);
     compress(value, block_, counter_of(chunks_done_), block_len_, flags);

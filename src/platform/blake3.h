@@ -30,7 +30,7 @@ class Blake3 {
  private:
   using ChainingValue = std::array<std::uint32_t, 8>;
 
-  void absorb_four_chunks(const std::uint8_t* bytes);
+  void absorb_eight_chunks(const std::uint8_t* bytes);
   void compress_buffered_block();
   void push_chunk(const ChainingValue& chunk);
   void merge_subtrees();
@@ -46,10 +46,10 @@ class Blake3 {
 
 Digest blake3(std::span<const std::uint8_t> bytes);
 
-inline constexpr std::size_t HASH_BATCH_LANES = 4;
+inline constexpr std::size_t HASH_BATCH_LANES = 8;
 
-// digests[i] = BLAKE3 of bytes [i * msg_len, (i + 1) * msg_len) of `messages`. Messages of any length are hashed four
-// at a time, one to a vector lane, which is about three times as fast as hashing them one by one.
+// digests[i] = BLAKE3 of bytes [i * msg_len, (i + 1) * msg_len) of `messages`. Messages of any length are hashed eight
+// at a time, one to a vector lane, which is several times as fast as hashing them one by one.
 void hash_batch(std::span<const std::uint8_t> messages, std::size_t msg_len, std::span<Digest> digests);
 
 }  // namespace zorvek
