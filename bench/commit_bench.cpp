@@ -1,4 +1,4 @@
-// The commitment and its kernels, on one thread. Counters are in product-times.
+// The commitment and its kernels, on one thread. An operation is a butterfly, or a word of the trace.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -16,8 +16,8 @@ template <class F>
 void additive_ntt(benchmark::State& state) {
   const std::size_t log_len = state.range(0);
   std::vector<F> words = test::Random().vector<F>(pow2(log_len));
-  for ([[maybe_unused]] auto pass : state) AdditiveNtt<F>::forward(words, cantor_point<F>(words.size()));
-  state.counters["butterfly"] = bench::product_times(static_cast<double>(log_len * words.size() / 2));
+  bench::measure_passes(state, log_len * words.size() / 2,
+                        [&] { AdditiveNtt<F>::forward(words, cantor_point<F>(words.size())); });
 }
 BENCHMARK(additive_ntt<B32>)->Arg(20);
 BENCHMARK(additive_ntt<B64>)->Arg(20);
@@ -59,17 +59,15 @@ class PackedTrace {
 void pack_columns(benchmark::State& state) {
   const PackedTrace trace(static_cast<ColumnType>(state.range(0)));
   std::vector<B128> words(1024);
-  for ([[maybe_unused]] auto pass : state) {
+  bench::measure_passes(state, WORDS, [&] {
     for (std::size_t p = 0; p < WORDS; p += words.size()) trace.set->fill_words(p, std::span(words));
-  }
-  state.counters["word"] = bench::product_times(WORDS);
+  });
 }
 BENCHMARK(pack_columns)->ArgName("type")->DenseRange(0, 4);
 
 void commit_trace(benchmark::State& state) {
   const PackedTrace trace(ColumnType::B32);
-  for ([[maybe_unused]] auto pass : state) benchmark::DoNotOptimize(trace.commit());
-  state.counters["word"] = bench::product_times(WORDS);
+  bench::measure_passes(state, WORDS, [&] { benchmark::DoNotOptimize(trace.commit()); });
 }
 BENCHMARK(commit_trace);
 
@@ -79,11 +77,10 @@ void open_trace(benchmark::State& state) {
   test::Random random;
   std::vector<std::uint64_t> queries(trace.plan.num_queries);
   for (std::uint64_t& query : queries) query = random.below(tree.num_leaves());
-  for ([[maybe_unused]] auto pass : state) {
+  bench::measure_passes(state, WORDS, [&] {
     benchmark::DoNotOptimize(
         open_committed_group(trace.plan, trace.plan.layers[0], {&trace.set, 1}, tree, queries, {}));
-  }
-  state.counters["word"] = bench::product_times(WORDS);
+  });
 }
 BENCHMARK(open_trace);
 

@@ -1,8 +1,6 @@
 // The field operations that dominate a proof, on operands in cache. Each reports the product-times of one operation.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "field/packed.h"
 #include "field/sequences.h"
 #include "field/transpose.h"
@@ -24,17 +22,12 @@ void run(benchmark::State& state, Pass pass) {
   auto out = random.next<std::array<Out, COUNT>>();
   for (const void* list : std::array<const void*, 3>{&a, &b, &out}) benchmark::DoNotOptimize(list);
 
-  // The fastest pass counts, as it does for the unit.
-  auto fastest = std::chrono::duration<double>::max();
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  measure_passes(state, COUNT * SWEEPS, [&] {
     for (std::size_t sweep = 0; sweep < SWEEPS; ++sweep) {
       pass(a, b, out);
       benchmark::ClobberMemory();
     }
-    fastest = std::min<std::chrono::duration<double>>(fastest, std::chrono::steady_clock::now() - start);
-  }
-  state.counters["product_times"] = fastest.count() / (COUNT * SWEEPS) / product_time();
+  });
 }
 
 template <typename A, typename B = A>

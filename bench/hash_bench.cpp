@@ -1,4 +1,4 @@
-// Hashing, on one thread, and what a parallel loop costs.
+// Hashing, on one thread, and what a parallel loop costs. An operation is a message, a leaf, a node or a loop.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -6,6 +6,7 @@
 #include "platform/blake3.h"
 #include "platform/parallel.h"
 #include "platform/worker_pool.h"
+#include "product_time.h"
 #include "transcript/merkle/merkle_tree.h"
 
 namespace zorvek {
@@ -15,8 +16,7 @@ constexpr std::size_t LEAVES = 4096;
 
 void hash_one_message(benchmark::State& state) {
   const std::vector<std::uint8_t> message(state.range(0), 0x5A);
-  for ([[maybe_unused]] auto pass : state) benchmark::DoNotOptimize(blake3(message));
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+  bench::measure_passes(state, 1, [&] { benchmark::DoNotOptimize(blake3(message)); });
 }
 BENCHMARK(hash_one_message)->ArgName("bytes")->Arg(64)->Arg(1024)->Arg(65536);
 
@@ -26,24 +26,21 @@ void hash_leaves(benchmark::State& state) {
   std::vector<ColumnSlice> slices;
   for (const auto& column : columns) slices.push_back({column, width});
   std::vector<Digest> leaves(LEAVES);
-  for ([[maybe_unused]] auto pass : state) hash_merkle_leaves(slices, LeafDomain::Columns, leaves);
-  state.SetItemsProcessed(state.iterations() * LEAVES);
-  state.SetBytesProcessed(state.iterations() * LEAVES * columns.size() * width);
+  bench::measure_passes(state, LEAVES, [&] { hash_merkle_leaves(slices, LeafDomain::Columns, leaves); });
 }
 BENCHMARK(hash_leaves)->ArgNames({"columns", "width"})->Args({1, 256})->Args({8, 32})->Args({16, 128});
 
 void build_merkle_tree(benchmark::State& state) {
   const std::vector<Digest> leaves(LEAVES);
-  for ([[maybe_unused]] auto pass : state) benchmark::DoNotOptimize(MerkleTree::build_layers(leaves).root());
-  state.SetItemsProcessed(state.iterations() * (LEAVES - 1));
+  bench::measure_passes(state, LEAVES - 1, [&] { benchmark::DoNotOptimize(MerkleTree::build_layers(leaves).root()); });
 }
 BENCHMARK(build_merkle_tree);
 
 void empty_parallel_loop(benchmark::State& state) {
   WorkerPool(state.range(0)).run([&] {
-    for ([[maybe_unused]] auto pass : state) {
+    bench::measure_passes(state, 1, [&] {
       parallel_for(1024, 1, [](std::size_t begin, std::size_t) { benchmark::DoNotOptimize(begin); });
-    }
+    });
   });
 }
 BENCHMARK(empty_parallel_loop)->ArgName("workers")->Arg(1)->Arg(4)->UseRealTime();

@@ -1,10 +1,12 @@
 // The rounds that follow the univariate skip, on tables of the two shapes that cost the engine most: thousands of word
 // bits, and thousands of pinned rows. The cells are random, since the time does not depend on the constraints holding.
+// An operation is a row.
 #include <benchmark/benchmark.h>
 
 #include <numeric>
 
 #include "base/bits.h"
+#include "product_time.h"
 #include "sumcheck/lowering.h"
 #include "sumcheck/sumcheck_state.h"
 #include "support/dense_sources.h"
@@ -18,7 +20,7 @@ constexpr std::size_t SKIPPED_VARS = 6;
 void run_rounds(benchmark::State& state, const LoweredConstraints& lowered, test::Random& random) {
   std::vector<B256> weights = random.vector<B256>(pow2(SKIPPED_VARS));
   weights[0] += std::accumulate(weights.begin(), weights.end(), B256::one());
-  while (state.KeepRunning()) {
+  bench::measure_passes(state, pow2(NUM_VARS), [&] {
     SumcheckState sumcheck(lowered, lowered.degree());
     sumcheck.fold_skip_variables(weights);
     while (sumcheck.remaining_variables() > 0) {
@@ -26,7 +28,7 @@ void run_rounds(benchmark::State& state, const LoweredConstraints& lowered, test
       sumcheck.bind(random.b256());
     }
     benchmark::DoNotOptimize(sumcheck.claim_values());
-  }
+  });
 }
 
 // 1600 bits a row, each with the constraint s * (next(a_i) + a_i + a_{i+64} * a_{i+128}).
