@@ -1,10 +1,11 @@
 // A vector for large tables that are about to be overwritten.
 #pragma once
 
-#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include "base/pages.h"
 
 namespace zorvek {
 
@@ -16,8 +17,8 @@ struct UninitializedAllocator {
   template <class U>
   constexpr UninitializedAllocator(const UninitializedAllocator<U>& /*other*/) noexcept {}
 
-  T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
-  void deallocate(T* cells, std::size_t count) noexcept { std::allocator<T>().deallocate(cells, count); }
+  T* allocate(std::size_t count) { return allocate_cells<T>(count); }
+  void deallocate(T* cells, std::size_t count) noexcept { release_cells(cells, count); }
 
   template <class U>
   void construct(U* cell) {

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <type_traits>
 #include <vector>
+
+#include "base/pages.h"
 
 namespace zorvek {
 
@@ -39,10 +40,10 @@ struct WipingAllocator {
   template <class U>
   constexpr WipingAllocator(const WipingAllocator<U>& /*other*/) noexcept {}
 
-  T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
+  T* allocate(std::size_t count) { return allocate_cells<T>(count); }
   void deallocate(T* cells, std::size_t count) noexcept {
     wipe(static_cast<void*>(cells), count * sizeof(T));
-    std::allocator<T>().deallocate(cells, count);
+    release_cells(cells, count);
   }
 
   bool operator==(const WipingAllocator&) const = default;
