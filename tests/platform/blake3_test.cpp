@@ -26,7 +26,7 @@ struct KnownDigest {
   const char* digest;
 };
 
-// From b3sum: the edges of blocks, of chunks and of groups of four chunks, and uneven trees.
+// From b3sum: the edges of blocks, of chunks and of groups of eight chunks, and uneven trees.
 const std::vector<KnownDigest> KNOWN = {
     {0, "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262"},
     {1, "2d3adedff11b61f14c886e35afa036736dcd87a74d27b5c1510225d0f592e213"},
@@ -54,7 +54,7 @@ TEST(Blake3, GivesTheKnownDigestsHoweverTheInputIsCut) {
   for (const auto& [size, digest] : KNOWN) {
     const auto message = pattern(size);
     EXPECT_EQ(to_hex(blake3(message)), digest) << size;
-    for (const std::size_t step : {1, 63, 64, 1024, 4096, 5120, 70000}) {
+    for (const std::size_t step : {1, 63, 64, 1024, 8192, 9216, 70000}) {
       Blake3 hasher;
       HashWriter writer;
       for (std::size_t at = 0; at < size; at += step) {
@@ -93,7 +93,7 @@ TEST(HashBatch, EqualsHashingEachMessageAlone) {
   std::vector<std::size_t> lengths = {1023, 1024, 1025, 2048, 2049, 3073, 4096, 7000};
   for (std::size_t length = 0; length <= 130; ++length) lengths.push_back(length);
   for (const std::size_t length : lengths) {
-    for (const std::size_t count : {0, 1, 3, 4, 5, 10}) {
+    for (const std::size_t count : {0, 1, 5, 7, 8, 9, 18}) {
       const auto messages = pattern(length * count);  // not a byte more, so a sanitizer sees any read past the end
       std::vector<Digest> digests(count);
       hash_batch(messages, length, digests);
