@@ -80,14 +80,4 @@ std::vector<B256> tensor_product(std::span<const B256> outer, std::span<const B2
   return products;
 }
 
-bool count_distinct_prefixes(std::span<const std::uint64_t> sorted, std::size_t shift, std::size_t levels) {
-  const auto prefix = [shift](std::uint64_t value) { return value >> (shift % 64); };
-  std::uint64_t missing = std::uint64_t{1} << ((levels - 1) % 64);
-  for (auto run = sorted.begin(); run != sorted.end();) {
-    if (--missing == 0) return true;
-    run = std::ranges::upper_bound(run, sorted.end(), prefix(*run), {}, prefix);
-  }
-  return false;
-}
-
 }  // namespace zorvek

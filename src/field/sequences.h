@@ -26,8 +26,4 @@ std::vector<B256> geometric_sequence(const B256& first, const B256& ratio, std::
 // outer[i] inner[j] at index i * inner.size() + j.
 std::vector<B256> tensor_product(std::span<const B256> outer, std::span<const B256> inner);
 
-// Whether v >> shift takes at least 2^(levels - 1) distinct values over an ascending list. The shift and levels - 1
-// count modulo 64.
-bool count_distinct_prefixes(std::span<const std::uint64_t> sorted, std::size_t shift, std::size_t levels);
-
 }  // namespace zorvek

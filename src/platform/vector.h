@@ -89,9 +89,6 @@ V128 as_v128(Vector lanes) {
 // a AND NOT b.
 inline V128 and_not(V128 a, V128 b) { return a & ~b; }
 
-// The bits of `set` where the mask is 1 and those of `clear` where it is 0.
-inline V128 select_bits(V128 mask, V128 set, V128 clear) { return clear ^ (mask & (set ^ clear)); }
-
 // The same word in every lane.
 template <std::size_t BITS>
 V128 splat(LaneWord<BITS> word) {
@@ -113,14 +110,10 @@ V128 shift_right(V128 v, int count) {
   return detail::as_v128(detail::as_lanes<BITS>(v) >> count);
 }
 
-// Integer sums and differences, modulo 2^BITS in each lane.
+// Integer sums, modulo 2^BITS in each lane.
 template <std::size_t BITS>
 V128 add_lanes(V128 a, V128 b) {
   return detail::as_v128(detail::as_lanes<BITS>(a) + detail::as_lanes<BITS>(b));
-}
-template <std::size_t BITS>
-V128 subtract_lanes(V128 a, V128 b) {
-  return detail::as_v128(detail::as_lanes<BITS>(a) - detail::as_lanes<BITS>(b));
 }
 
 // All ones in the lanes where a and b are equal, zero in the others.

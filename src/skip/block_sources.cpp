@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 
@@ -15,6 +16,7 @@
 #include "base/check.h"
 #include "encoding/additive_ntt.h"
 #include "encoding/cantor_basis.h"
+#include "field/packed_ntt.h"
 #include "poly/word_bit_fold.h"
 #include "skip/lane_runs.h"
 
@@ -166,16 +168,26 @@ BlockSources<F>::BlockSources(const SkipWorkPlan& work, const CosetTables& table
       tables_(tables),
       block_size_(work.plan.block_size()),
       factors_(ascending_set(std::move(factors))),
-      bits_(work, sources_read(work, factors_, true)),
-      values_(factors_.size() * block_size_) {
-  const std::vector<SourceIndex> word_indices = sources_read(work, factors_, false);
+      bits_(work, sources_read(work, factors_, true)) {
+  const auto is_bit = [&](SourceIndex source) { return work.source_widths[source] == 1; };
+  std::unordered_map<SourceIndex, std::size_t> word_runs;
+  for (const SourceIndex factor : factors_) {
+    if (!is_bit(factor)) word_runs.emplace(factor, word_runs.size());
+  }
+  pack_cosets_.resize(div_ceil(word_runs.size(), PACK));
+  std::size_t row_runs = pack_cosets_.size() * PACK;
+  std::size_t value_runs = row_runs;
+
   const auto place_of = [&](SourceIndex source) {
-    const bool is_bit = work.source_widths[source] == 1;
-    return Place{.is_bit = is_bit, .index = is_bit ? bits_.slot_of(source) : position_in(word_indices, source)};
+    return Place{.is_bit = is_bit(source), .index = is_bit(source) ? bits_.slot_of(source) : word_runs.at(source)};
   };
-  for (const SourceIndex factor : factors_) places_.push_back(place_of(factor));
-  for (const SourceIndex index : word_indices) {
-    WordSource word{.stored = std::get_if<PolyVariant>(&work.sources[index])};
+  for (const SourceIndex factor : factors_) {
+    places_.push_back(place_of(factor));
+    value_runs_.push_back(is_bit(factor) ? value_runs++ : places_.back().index);
+  }
+  for (const SourceIndex index : sources_read(work, factors_, false)) {
+    if (!word_runs.contains(index)) word_runs.emplace(index, row_runs++);
+    WordSource word{.stored = std::get_if<PolyVariant>(&work.sources[index]), .run = word_runs.at(index)};
     if (const auto* linear = std::get_if<LinearSource>(&work.sources[index])) {
       for (std::size_t i = 0; i < linear->indices.size(); ++i) {
         word.summands.push_back({place_of(linear->indices[i]), LaneRuns<F>::narrow(linear->coefficients[i])});
@@ -183,7 +195,11 @@ BlockSources<F>::BlockSources(const SkipWorkPlan& work, const CosetTables& table
     }
     words_.push_back(std::move(word));
   }
-  rows_.resize(words_.size() * block_size_);
+  rows_.resize(row_runs * block_size_);
+  values_.resize(value_runs * block_size_);
+  if (PACK > 1 && !words_.empty()) {
+    for (std::size_t i = 0; i < work.plan.domain_size(); ++i) omega_.push_back(cantor_point<F>(i));
+  }
 }
 
 template <class F>
@@ -194,15 +210,14 @@ std::size_t BlockSources<F>::slot_of(SourceIndex factor) const {
 template <class F>
 void BlockSources<F>::load(std::size_t block) {
   bits_.load(block);
-  for (std::size_t word = 0; word < words_.size(); ++word) {
-    WordSource& source = words_[word];
-    if (source.stored != nullptr) {
-      read_rows(*source.stored, block * block_size_, rows_of(word));
+  for (const WordSource& word : words_) {
+    if (word.stored != nullptr) {
+      read_rows(*word.stored, block * block_size_, rows_of(word.run));
     } else {
-      sum_rows(source.summands, rows_of(word));
+      sum_rows(word.summands, rows_of(word.run));
     }
-    source.interpolated = false;
   }
+  std::ranges::fill(pack_cosets_, std::nullopt);
 }
 
 template <class F>
@@ -221,12 +236,12 @@ void BlockSources<F>::sum_rows(std::span<const Summand> summands, std::span<F> o
 
 template <class F>
 void BlockSources<F>::extend(std::size_t slot, std::size_t coset) {
-  const std::span<F> out = std::span(values_).subspan(slot * block_size_, block_size_);
   const Place place = places_[slot];
   if (place.is_bit) {
-    extend_bits(bits_.mask(place.index), coset, out);
+    extend_bits(bits_.mask(place.index), coset,
+                std::span(values_).subspan(value_runs_[slot] * block_size_, block_size_));
   } else {
-    extend_word(place.index, coset, out);
+    extend_pack(place.index / PACK, coset);
   }
 }
 
@@ -244,12 +259,31 @@ void BlockSources<F>::extend_bits(BlockMask mask, std::size_t coset, std::span<F
 }
 
 template <class F>
-void BlockSources<F>::extend_word(std::size_t word, std::size_t coset, std::span<F> out) {
-  if constexpr (F::BITS >= B32::BITS) {  // narrower fields meet only bits
-    const std::span<F> rows = rows_of(word);
-    if (coset != 0 && !std::exchange(words_[word].interpolated, true)) AdditiveNtt<F>::inverse(rows, F::zero());
+void BlockSources<F>::extend_pack(std::size_t pack, std::size_t coset) {
+  const std::optional<std::size_t> previous = std::exchange(pack_cosets_[pack], coset);
+  if (previous == coset) return;
+  const bool interpolated = previous.value_or(0) != 0;
+  const std::size_t cells = PACK * block_size_;
+  const std::span<F> rows = std::span(rows_).subspan(pack * cells, cells);
+  const std::span<F> out = std::span(values_).subspan(pack * cells, cells);
+
+  if (coset == 0) {
     std::ranges::copy(rows, out.begin());
-    if (coset != 0) AdditiveNtt<F>::forward(out, cantor_point<F>(coset * block_size_));
+  } else if constexpr (PACK == 1) {
+    if (!interpolated) AdditiveNtt<F>::inverse(rows, F::zero());
+    std::ranges::copy(rows, out.begin());
+    AdditiveNtt<F>::forward(out, cantor_point<F>(coset * block_size_));
+  } else if constexpr (F::BITS >= B32::BITS) {  // narrower fields meet only bits
+    std::array<PackedLanes<F>, MAX_BLOCK_SIZE> scratch;
+    const std::span words = std::span(scratch).first(block_size_);
+    if (interpolated) {
+      std::memcpy(words.data(), rows.data(), rows.size_bytes());
+    } else {
+      pack_transposed<F>(rows.data(), words);
+      packed_ntt_inverse<F>(words, omega_);
+      std::memcpy(rows.data(), words.data(), rows.size_bytes());
+    }
+    packed_ntt_forward<F>(words, omega_, coset * block_size_, out.data());
   }
 }
 

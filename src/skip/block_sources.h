@@ -1,11 +1,13 @@
 // The values of a set of sources over one block of rows, and on the cosets of the skip domain.
 //
 // A source with the values 0 and 1 only is read as a `BlockMask` and extended by table. Any other is read as 2^k values
-// of the field F, interpolated once by the additive transform and evaluated on each coset by another. A linear source
-// is summed on the rows, so only the sum is extended.
+// of the field F, interpolated once by the additive transform and evaluated on each coset by another; in a narrow
+// field, a pack of sources goes through these side by side. A linear source is summed on the rows, so only the sum is
+// extended.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -63,14 +65,17 @@ class BlockSources {
   // Reads the rows of a block.
   void load(std::size_t block);
 
-  // Evaluates a factor on a coset that lies in F. After a `load`, a factor's cosets must come in rising order.
+  // Evaluates a factor on a coset that lies in F. This may evaluate other factors there too, so after a `load`
+  // the cosets must come in rising order over all factors.
   void extend(std::size_t slot, std::size_t coset);
 
-  // The 2^k values of the factor's last `extend`, at an address that never changes.
-  const F* values(std::size_t slot) const { return &values_[slot << work_.plan.k]; }
+  // The 2^k values of the factor on the coset of its `extend`, at an address that never changes.
+  const F* values(std::size_t slot) const { return &values_[value_runs_[slot] << work_.plan.k]; }
 
  private:
-  // Where the rows of a source are: a slot of `bits_`, or an entry of `words_`.
+  static constexpr std::size_t PACK = WordField<F> ? sizeof(V128) / sizeof(F) : 1;
+
+  // Where the rows of a source are: a slot of `bits_`, or a run of `rows_`.
   struct Place {
     bool is_bit;
     std::size_t index;
@@ -81,14 +86,14 @@ class BlockSources {
   };
   struct WordSource {
     const PolyVariant* stored;  // null for a linear source
+    std::size_t run;
     std::vector<Summand> summands;
-    bool interpolated = false;  // its run of `rows_` holds coefficients by now
   };
 
-  std::span<F> rows_of(std::size_t word) { return std::span(rows_).subspan(word << work_.plan.k, block_size_); }
+  std::span<F> rows_of(std::size_t run) { return std::span(rows_).subspan(run << work_.plan.k, block_size_); }
   void sum_rows(std::span<const Summand> summands, std::span<F> out);
   void extend_bits(BlockMask mask, std::size_t coset, std::span<F> out) const;
-  void extend_word(std::size_t word, std::size_t coset, std::span<F> out);
+  void extend_pack(std::size_t pack, std::size_t coset);
 
   const SkipWorkPlan& work_;
   const CosetTables& tables_;
@@ -96,7 +101,14 @@ class BlockSources {
   std::vector<SourceIndex> factors_;  // ascending; a factor's position is its slot
   std::vector<Place> places_;         // by slot
   BitSources bits_;
-  std::vector<WordSource> words_;
+  std::vector<WordSource> words_;  // ascending
+  std::vector<F> omega_;           // the points of the domain, for packs of several
+
+  // Runs of 2^k values. Both lists begin with the factors that are words, in packs. Then `rows_` has the words that are
+  // only summands, and `values_` the factors that are bits.
+  std::vector<std::size_t> value_runs_;  // by slot
+  // The coset on which each pack was last evaluated. Past coset 0 its rows have given way to its coefficients.
+  std::vector<std::optional<std::size_t>> pack_cosets_;
   SecretVector<F> rows_;
   SecretVector<F> values_;
 };

@@ -121,20 +121,6 @@ TEST(Sequences, Orders) {
             (std::vector{a * x, a * y, b * x, b * y, c * x, c * y}));
 }
 
-TEST(Sequences, CountDistinctPrefixes) {
-  const struct {
-    std::vector<std::uint64_t> sorted;
-    std::size_t shift;
-    std::size_t levels;
-    bool expected;
-  } cases[] = {{{}, 0, 1, false},           {{9}, 5, 1, true},           {{0, 1, 2, 3}, 1, 2, true},
-               {{0, 1, 2, 3}, 1, 3, false}, {{0, 1, 2, 3}, 0, 3, true},  {{4, 4, 5, 7}, 2, 2, false},
-               {{0, 1, 2, 3}, 65, 2, true}, {{0, 1, 2, 3}, 0, 0, false}, {{0, 0, 1, 2, 2}, 0, 3, false}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(count_distinct_prefixes(c.sorted, c.shift, c.levels), c.expected) << "case " << &c - cases;
-  }
-}
-
 TEST(FieldBytes, LittleEndianLowHalfFirst) {
   std::array<std::uint8_t, 33> bytes{};
   for (std::uint8_t i = 0; i < bytes.size(); ++i) bytes[i] = i;

@@ -42,7 +42,6 @@ void check_lane_operations(V128 a, V128 b) {
   EXPECT_EQ(get_lane<BITS>(a, N - 1), x[N - 1]);
   expect("splat", splat<BITS>(x[1]), [&](auto) { return x[1]; });
   expect("add", add_lanes<BITS>(a, b), [&](auto i) { return x[i] + y[i]; });
-  expect("subtract", subtract_lanes<BITS>(a, b), [&](auto i) { return x[i] - y[i]; });
   expect("equal", equal_mask<BITS>(a, b), [&](auto i) { return x[i] == y[i] ? -1 : 0; });
   expect("bit_mask", bit_mask<BITS>(a, splat<BITS>(6)), [&](auto i) { return (x[i] & 6) == 6 ? -1 : 0; });
   for (const int count : {0, 3, static_cast<int>(BITS) - 1}) {
@@ -77,13 +76,12 @@ void check_byte_shifts(V128 a, V128 b) {
 
 TEST(Vector, WholeVectorOperations) {
   Random random(2);
-  const auto [a, b, mask] = random.next<std::array<V128, 3>>();
+  const auto [a, b] = random.next<std::array<V128, 2>>();
   check_byte_shifts<1>(a, b);
   check_byte_shifts<8>(a, b);
   check_byte_shifts<15>(a, b);
   EXPECT_TRUE(wide(swap_words(a)) == (Wide{a.low()} << 64 | a.high()));
   EXPECT_TRUE(wide(and_not(a, b)) == (wide(a) & ~wide(b)));
-  EXPECT_TRUE(wide(select_bits(mask, a, b)) == ((wide(a) & wide(mask)) | (wide(b) & ~wide(mask))));
 
   EXPECT_TRUE(all_zero(V128{}));
   for (int bit = 0; bit < 128; ++bit) {
