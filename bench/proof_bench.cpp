@@ -2,8 +2,7 @@
 // generation is not counted, the fastest of a few calls is reported, and one proof of each statement is verified.
 //
 //   zorvek_proof_bench               the whole report, each measurement in a child process
-//   zorvek_proof_bench NAME [CALLS]  one statement in this process, for a profiler; ZORVEK_THREADS is 1 unless it is
-//   set
+//   zorvek_proof_bench NAME [CALLS]  one statement in this process, for a profiler; ZORVEK_THREADS defaults to 1
 #include <sys/wait.h>
 #include <unistd.h>
 
