@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -40,9 +41,7 @@ void reset_peak_memory() {
 CallTime time_so_far() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const Seconds kernel =
-      std::chrono::seconds(usage.ru_stime.tv_sec) + std::chrono::microseconds(usage.ru_stime.tv_usec);
-  return {Seconds(Clock::now().time_since_epoch()).count(), kernel.count(), usage.ru_minflt + usage.ru_majflt};
+  return {Seconds(Clock::now().time_since_epoch()).count(), usage.ru_minflt + usage.ru_majflt};
 }
 
 struct TimedProof {
@@ -55,9 +54,7 @@ TimedProof timed_proof(std::span<const std::uint8_t> bundle, const test::Stateme
   test::ProveOutcome outcome = test::prove(bundle, witness);
   const CallTime end = time_so_far();
   if (!outcome.ok()) throw std::runtime_error("the proof failed: " + outcome.message);
-  return {
-      std::move(outcome.proof),
-      {end.seconds - start.seconds, end.kernel_seconds - start.kernel_seconds, end.page_faults - start.page_faults}};
+  return {std::move(outcome.proof), {end.seconds - start.seconds, end.page_faults - start.page_faults}};
 }
 
 // A call that ends before the request has no delay.
@@ -86,18 +83,26 @@ ProofCost measure_proofs(const test::Statement& statement, std::size_t calls) {
   const double resident = status_mebibytes("VmRSS:");
   TimedProof last = timed_proof(bundle, statement.witness);
   cost.added_mebibytes = status_mebibytes("VmHWM:") - resident;
-  cost.first = last.time;
   cost.seconds = last.time.seconds;
 
   for (std::size_t call = 1; call < calls; ++call) {
     last = timed_proof(bundle, statement.witness);
-    if (call == 1) cost.second = last.time;
     cost.seconds = std::min(cost.seconds, last.time.seconds);
   }
   cost.proof_bytes = last.proof.size();
   const std::string rejection = test::rejection(bundle, test::TEST_LABEL, last.proof);
   if (!rejection.empty()) throw std::runtime_error("the proof was rejected: " + rejection);
   return cost;
+}
+
+std::array<CallTime, 2> measure_first_calls(const test::Statement& statement) {
+  const std::vector<std::uint8_t> bundle = statement.bundle();
+  // One heap for all threads and sizes, which never shrinks.
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  benchmark::DoNotOptimize(std::vector<std::uint8_t>(std::size_t{64} << 20, 1).data());
+  return {timed_proof(bundle, statement.witness).time, timed_proof(bundle, statement.witness).time};
 }
 
 CancellationCost measure_cancellation(const test::Statement& statement, std::size_t moments) {

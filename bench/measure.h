@@ -2,6 +2,7 @@
 // measurement is meant to have a process of its own.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "support/statement.h"
@@ -9,14 +10,11 @@
 namespace zorvek::bench {
 
 struct CallTime {
-  double seconds = 0;         // on the clock
-  double kernel_seconds = 0;  // in the operating system, which is to say in page faults
+  double seconds = 0;
   long page_faults = 0;
 };
 
 struct ProofCost {
-  CallTime first;
-  CallTime second;
   double seconds = 0;  // of the fastest call
   double product_time = 0;
   double added_mebibytes = 0;  // the first call's peak of resident memory, less what was resident before it
@@ -25,6 +23,9 @@ struct ProofCost {
 
 // Proves `calls` times and verifies the last proof. Throws if a call fails or the proof is rejected.
 ProofCost measure_proofs(const test::Statement& statement, std::size_t calls);
+
+// The first two calls of the process, on a heap that is already resident, which keeps most page faults out of both.
+std::array<CallTime, 2> measure_first_calls(const test::Statement& statement);
 
 struct CancellationCost {
   double proof_seconds = 0;

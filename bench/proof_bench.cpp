@@ -156,10 +156,10 @@ void report_growth(const ProofCost& base) {
 
 void report_first_call() {
   std::printf("\nThe first call, of %s. Page faults apart, it should cost at most 10 ms more.\n", SMALLEST.title);
-  const ProofCost cost = cost_in_child(SMALLEST, 1);
-  for (const auto& [name, call] : {std::pair{"first", cost.first}, std::pair{"second", cost.second}}) {
-    std::printf("%-6s %6.1f ms, of which %.1f ms in the kernel for %ld page faults\n", name, call.seconds * 1e3,
-                call.kernel_seconds * 1e3, call.page_faults);
+  for (int process = 0; process < 3; ++process) {
+    const auto [first, second] = in_child(1, [] { return measure_first_calls(SMALLEST.statement()); });
+    std::printf("first %.1f ms with %ld page faults, second %.1f ms with %ld\n", first.seconds * 1e3, first.page_faults,
+                second.seconds * 1e3, second.page_faults);
   }
 }
 

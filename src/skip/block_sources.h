@@ -73,7 +73,7 @@ class BlockSources {
   const F* values(std::size_t slot) const { return &values_[value_runs_[slot] << work_.plan.k]; }
 
  private:
-  static constexpr std::size_t PACK = WordField<F> ? sizeof(V128) / sizeof(F) : 1;
+  static constexpr std::size_t PACK = WordField<F> ? 128 / F::BITS : 1;
 
   // Where the rows of a source are: a slot of `bits_`, or a run of `rows_`.
   struct Place {
