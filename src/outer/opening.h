@@ -7,9 +7,11 @@
 //   "outer_r_quad"   "outer_p0"   M3 + Z M4 + sum_i rho_i (x_i y_i + z_i)     it vanishes on the data slots
 //   "outer_idx"                                                               the columns at which all are checked
 //
-// The proof format fixes two weaknesses. Nothing shows that M1 sums to zero, and affine row 0 has the constant scale 1,
-// so a dishonest prover can hide one false relation there. And M1 and M2 are opened apart, so each opened column gives
-// away one unmasked linear equation in the pad and wire cells.
+// The proof format fixes three weaknesses. Nothing shows that M1 sums to zero, and affine row 0 has the constant scale
+// 1, so a dishonest prover can hide one false relation there. M1 and M2 are opened apart, so at each opened column the
+// low half of "outer_q" minus the M1 cell is an unmasked linear equation in the pad and wire cells. And M3 and M4 are
+// opened apart, so the low half of "outer_p0" minus the M3 cell is an unmasked quadratic equation in the wire cells,
+// which with the opened wire cells pins down the filler that hides their data slots.
 #pragma once
 
 #include "base/cancel.h"
