@@ -99,6 +99,7 @@ TEST(KernelResolution, VisitsAPlacementOnceHoweverManyPathsReachIt) {
 TEST(KernelResolution, DigestsAnInlineChipletOnceHoweverManyHintsNameIt) {
   constexpr std::size_t HINTS = 40;
   std::vector<InlineKernelHint> hints;
+  hints.reserve(HINTS);
   for (std::size_t i = 0; i < HINTS; ++i) hints.push_back({0, i, 2 * i});
   // Every hint is inside the table, and none holds: the table adds another constant.
   const TableDef table = containing(products(HINTS, 7), products(1), hints);
