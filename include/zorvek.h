@@ -46,7 +46,11 @@ enum {
   /* Memory ran out, the worker threads could not be started, the proof would exceed 2 GiB, or an internal check
    * failed. The call's memory is released. Only a failure to start the workers affects later calls: it is final. */
   ZORVEK_STATUS_PANIC = 7,
-  /* The bundle is malformed, has another version, or holds a value that cannot be decoded. */
+  /* The bundle is malformed, has another version, or holds a value that cannot be decoded. A well-formed bundle gets
+   * it too, with the message "Protocol error (wire): invalid FlatBuffer", when its structure goes past a limit: more
+   * than 1,000,000 tables (each AST node, source, fixed column and so on is one, counted for every reference to it),
+   * tables nested more than 64 deep, or more bytes examined than 16 times its length (at least 1 MiB, at most 2 GiB).
+   * docs/hosts.md lists these and the other limits of a bundle. */
   ZORVEK_STATUS_INVALID_BUNDLE = 8,
   /* The program breaks a rule, the witness does not have the program's shape, or the configuration is refused. */
   ZORVEK_STATUS_PROVER_ERROR = 9,
@@ -68,7 +72,7 @@ enum {
 /* Sizes and inclusive limits of the arguments of zorvek_prove. */
 enum {
   ZORVEK_SEED_BYTES = 32,
-  ZORVEK_MAX_BUNDLE_BYTES = 268435456, /* 256 MiB */
+  ZORVEK_MAX_BUNDLE_BYTES = 268435456, /* 256 MiB; a bundle that fits may still pass a limit of status 8 */
   ZORVEK_MAX_MAIN_WITNESS_COLUMNS = 65536,
   ZORVEK_MAX_CHIPLET_WITNESSES = 1024,
   ZORVEK_MAX_TRANSCRIPT_LABEL_BYTES = 256,

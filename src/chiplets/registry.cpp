@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -71,10 +72,18 @@ class KernelResolver {
     }
   }
 
-  bool table_holds(const Placement& place) const {
+  bool table_holds(const Placement& place) {
     const ConstraintAst& ast = place.chiplet->constraint_ast;
-    const auto found = root_range_digest(table_.constraint_ast, place.first_root, ast.roots.size(), place.first_column);
-    return found.has_value() && found == root_range_digest(ast, 0, ast.roots.size(), 0);
+    const auto found =
+        registry_.digest()(table_.constraint_ast, place.first_root, ast.roots.size(), place.first_column);
+    return found.has_value() && found == own_digest(*place.chiplet);
+  }
+
+  // Hints by the million may name one chiplet, and a large one takes milliseconds to digest.
+  const std::optional<Digest>& own_digest(const TableDef& chiplet) {
+    const auto [known, is_new] = own_digests_.try_emplace(&chiplet);
+    if (is_new) known->second = registry_.digest()(chiplet.constraint_ast, 0, chiplet.constraint_ast.roots.size(), 0);
+    return known->second;
   }
 
   // Keeps the chiplet's kernel if it covers a whole root and shares no term with another kernel.
@@ -102,6 +111,7 @@ class KernelResolver {
   std::vector<Placement> pending_;
   std::map<const TableDef*, ChipletKernelBuilder> builders_;
   std::map<const TableDef*, bool> leads_to_kernel_;
+  std::map<const TableDef*, std::optional<Digest>> own_digests_;
   InlineKernels kernels_;
 };
 

@@ -3,13 +3,18 @@
 // A kernel changes the speed of a proof and never a byte.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "base/cancel.h"
 #include "base/error.h"
 #include "poly/product_terms.h"
+#include "program/fingerprint.h"
 #include "program/program.h"
 #include "sumcheck/inline_kernel.h"
 
@@ -26,25 +31,34 @@ struct ChipletEntry {
   ChipletKernelBuilder kernel;
 };
 
+// How an inline chiplet's roots and the table's roots at its hint are compared: root_range_digest, unless a test counts
+// the calls.
+using RootRangeDigest = std::function<std::optional<Digest>(const ConstraintAst& ast, std::size_t first_root,
+                                                            std::size_t root_count, std::size_t column_base)>;
+
 class ChipletRegistry {
  public:
   // With no entries, every table is evaluated through its lowered terms.
-  explicit ChipletRegistry(std::span<const ChipletEntry> entries = {}) : entries_(entries) {}
+  explicit ChipletRegistry(std::span<const ChipletEntry> entries = {}, RootRangeDigest digest = root_range_digest)
+      : entries_(entries), digest_(std::move(digest)) {}
 
   static ChipletRegistry builtin();
 
   [[nodiscard]] std::span<const ChipletEntry> entries() const { return entries_; }
+  [[nodiscard]] const RootRangeDigest& digest() const { return digest_; }
 
   // Null for a table that is no registered chiplet.
   [[nodiscard]] ChipletKernelBuilder find_kernel_builder(const TableDef& table) const;
 
  private:
   std::span<const ChipletEntry> entries_;
+  RootRangeDigest digest_;
 };
 
 // The kernel of the table itself, then those of its inline chiplets, depth first in the order of their hints. A kernel
 // is left out when it shares a term with an earlier one, or when the table's roots at the hinted place are not the
-// chiplet's. Fails only on cancellation.
+// chiplet's. Each inline chiplet's own roots are digested once, however many hints name it. Fails only on
+// cancellation.
 Result<InlineKernels> resolve_inline_kernels(const ChipletRegistry& registry, const TableDef& table,
                                              const LoweredConstraints& lowered, CancelFlag cancel = {});
 

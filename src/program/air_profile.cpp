@@ -17,7 +17,7 @@ std::uint64_t degree_bound(const TableDef& table) {
 bool needs_wide_lanes(const TableDef& table) {
   return std::ranges::any_of(table.constraint_ast.nodes, [&](const AstNode& node) {
     if (const auto* cell = std::get_if<CellNode>(&node)) {
-      return table.virtual_column_layout[cell->col_index] != ColumnType::Bit;
+      return table.virtual_type(cell->col_index) != ColumnType::Bit;
     }
     if (const auto* constant = std::get_if<ConstNode>(&node)) return !is_b8_constant(constant->value);
     if (const auto* scale = std::get_if<ScaleNode>(&node)) return !is_b8_constant(scale->scalar);
@@ -41,7 +41,7 @@ Result<AirProfile> validate_air_table(const TableDef& table) {
   ZORVEK_TRY(check_arena(table.constraint_ast));
   const std::uint64_t m = degree_bound(table);
   if (m > MAX_DEGREE_BOUND) return protocol_error("air", "sumcheck degree exceeds the interpolation stack bound");
-  if (table.num_columns != table.virtual_column_layout.size()) {
+  if (table.num_columns != table.virtual_width()) {
     return protocol_error("air", "num_columns does not match the virtual column layout");
   }
   // Built without masks and helpers, for its checks of the cells and the expander.

@@ -1,6 +1,7 @@
 #include "program/fingerprint.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +45,8 @@ class Message {
     while (size > 16 && bytes[size - 1] == 0) --size;
     put_bytes(bytes.data(), size);
   }
+
+  [[nodiscard]] std::span<const std::uint8_t> bytes() const { return bytes_; }
 
   // Hashes the message and starts the next one.
   Digest finish() {
@@ -126,16 +129,38 @@ void put_endpoint(Message& out, const PermutationCheckSpec& spec) {
   out.put_u8(std::to_underlying(spec.kind));
 }
 
+// The virtual column types as put_list writes a list: their count, then one byte a column. An expander's are fed a run
+// at a time, since they may be far more than the table's other parts.
+void hash_virtual_types(Blake3& hasher, const TableDef& table) {
+  const std::uint64_t count = table.virtual_width();
+  hasher.update({reinterpret_cast<const std::uint8_t*>(&count), sizeof count});
+  if (!table.types_from_expander || !table.virtual_expander) {
+    const auto& types = table.virtual_column_layout;
+    hasher.update({reinterpret_cast<const std::uint8_t*>(types.data()), types.size()});
+    return;
+  }
+  std::array<std::uint8_t, 4096> run{};
+  for (const ExpansionEntry& entry : table.virtual_expander->entry_list()) {
+    run.fill(std::to_underlying(entry.virtual_type()));
+    for (std::size_t left = entry.virtual_count(); left > 0;) {
+      const std::size_t size = std::min(left, run.size());
+      hasher.update(std::span(run).first(size));
+      left -= size;
+    }
+  }
+}
+
 }  // namespace
 
 Digest chiplet_fingerprint(const TableDef& table) {
-  Message message;
-  message.put_bytes(CHIPLET_FINGERPRINT_DOMAIN.data(), CHIPLET_FINGERPRINT_DOMAIN.size());
-  message.put_list(table.virtual_column_layout);
-  if (!put_constraints(message, table.constraint_ast, table.constraint_ast.roots, 0)) fail_unreachable("kf01");
-  message.put_u64(table.permutation_checks.size());
-  for (const PermutationCheck& endpoint : table.permutation_checks) put_endpoint(message, endpoint.spec);
-  return message.finish();
+  Blake3 hasher;
+  hasher.update(CHIPLET_FINGERPRINT_DOMAIN);
+  hash_virtual_types(hasher, table);
+  Message rest;
+  if (!put_constraints(rest, table.constraint_ast, table.constraint_ast.roots, 0)) fail_unreachable("kf01");
+  rest.put_u64(table.permutation_checks.size());
+  for (const PermutationCheck& endpoint : table.permutation_checks) put_endpoint(rest, endpoint.spec);
+  return hasher.update(rest.bytes()).finalize();
 }
 
 std::optional<Digest> root_range_digest(const ConstraintAst& ast, std::size_t first_root, std::size_t root_count,

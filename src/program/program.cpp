@@ -1,5 +1,6 @@
 #include "program/program.h"
 
+#include "base/check.h"
 #include "program/ordered_bus.h"
 
 namespace zorvek {
@@ -53,9 +54,24 @@ Result<void> check_chiplet(const TableDef& table) {
 
 }  // namespace
 
+std::size_t TableDef::virtual_width() const {
+  return types_from_expander && virtual_expander ? virtual_expander->virtual_width() : virtual_column_layout.size();
+}
+
+ColumnType TableDef::virtual_type(std::size_t column) const {
+  if (types_from_expander && virtual_expander) return virtual_expander->virtual_type(column);
+  ZORVEK_CHECK(column < virtual_column_layout.size(), "virtual column outside the layout");
+  return virtual_column_layout[column];
+}
+
+std::vector<ColumnType> TableDef::virtual_types() const {
+  return types_from_expander && virtual_expander ? virtual_expander->virtual_types() : virtual_column_layout;
+}
+
 Result<ChipletDef> compile_chiplet_def(TableDef declaration) {
   ZORVEK_TRY(check_chiplet(declaration));
-  if (declaration.virtual_expander) declaration.virtual_column_layout = declaration.virtual_expander->virtual_types();
+  declaration.types_from_expander = declaration.virtual_expander.has_value();
+  if (declaration.types_from_expander) declaration.virtual_column_layout = {};
   return declaration;
 }
 

@@ -68,7 +68,7 @@ struct TableDef {
   std::string name{};
   std::size_t num_columns = 0;              // the declared virtual width
   std::vector<ColumnType> column_layout{};  // the physical columns: those of the witness
-  // The virtual columns. The main table's are as declared; compile_chiplet_def takes a chiplet's from its expander.
+  // The types of the virtual columns, as declared. A chiplet's come from its expander instead (see below).
   std::vector<ColumnType> virtual_column_layout{};
   std::optional<VirtualExpander> virtual_expander{};  // without one the physical columns are the virtual ones
   ConstraintAst constraint_ast{};
@@ -77,6 +77,14 @@ struct TableDef {
   std::vector<PermutationCheck> permutation_checks{};
   std::vector<TableDef> inline_chiplets{};  // chiplets whose constraints and columns this table contains
   std::vector<InlineKernelHint> inline_chiplet_kernels{};
+  // Set by compile_chiplet_def for a chiplet with an expander, whose virtual_column_layout it then leaves empty: a few
+  // entries can name far more virtual columns than a bundle has bytes, so their types are looked up in the entries.
+  bool types_from_expander = false;
+
+  // The virtual columns, whichever of the two holds their types.
+  [[nodiscard]] std::size_t virtual_width() const;
+  [[nodiscard]] ColumnType virtual_type(std::size_t column) const;  // below virtual_width()
+  [[nodiscard]] std::vector<ColumnType> virtual_types() const;      // allocates virtual_width() bytes
 
   bool operator==(const TableDef&) const = default;
 };
@@ -84,7 +92,8 @@ struct TableDef {
 // A table that compile_chiplet_def has returned. Its height is that of its witness.
 using ChipletDef = TableDef;
 
-// Checks all of a chiplet that does not depend on its height, and completes its virtual_column_layout.
+// Checks all of a chiplet that does not depend on its height. With an expander, the chiplet's virtual types are the
+// expander's, whatever its declaration lists; nothing is stored for each virtual column.
 Result<ChipletDef> compile_chiplet_def(TableDef declaration);
 
 struct Program {

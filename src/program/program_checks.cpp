@@ -52,7 +52,8 @@ Result<void> check_num_vars(std::size_t num_vars) {
 Result<AirProfile> check_table(const TableDef& table, std::size_t num_vars) {
   ZORVEK_TRY(check_num_vars(num_vars));
   const AirProfile profile = ZORVEK_TRY(validate_air_table(table));
-  ZORVEK_TRY(validate_fixed_columns(table.fixed_columns, table.virtual_column_layout, num_vars));
+  const auto type_of = [&](std::size_t column) { return table.virtual_type(column); };
+  ZORVEK_TRY(validate_fixed_columns(table.fixed_columns, table.virtual_width(), type_of, num_vars));
   for (const PermutationCheck& endpoint : table.permutation_checks) {
     ZORVEK_TRY(check_bus_columns(endpoint.spec, profile.num_columns));
   }

@@ -199,6 +199,7 @@ class ProveBody {
     if (!pad_commitment_) return {};
     const PadCommitment& pad = *pad_commitment_;
     if (pad.pad.position() != pad.pad.size()) return invariant_violation("lp01");
+    ZORVEK_TRY(cancel_.poll());
 
     const PublishedBatch published{batch.eta,      batch.rho, batch.rmix, batch.point, from_tower(batch.final_val),
                                    batch.final_sum};

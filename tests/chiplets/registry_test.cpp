@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "base/text.h"
 #include "program/fingerprint.h"
 #include "program/fixtures.h"
@@ -48,7 +50,7 @@ TableDef containing(TableDef table, TableDef chiplet, std::vector<InlineKernelHi
 }
 
 // The first column of each kernel that is resolved when the tables of one and of two products are registered.
-std::vector<std::size_t> resolved_columns(const TableDef& table) {
+std::vector<std::size_t> resolved_columns(const TableDef& table, const RootRangeDigest& digest = root_range_digest) {
   const std::array keys{to_hex(chiplet_fingerprint(products(1))), to_hex(chiplet_fingerprint(products(2)))};
   const std::array entries{ChipletEntry{keys[0], nullptr, PlacedKernel::build},
                            ChipletEntry{keys[1], nullptr, PlacedKernel::build}};
@@ -59,7 +61,7 @@ std::vector<std::size_t> resolved_columns(const TableDef& table) {
   for (const std::vector<B256>& column : storage) columns.emplace_back(PolyVariant::B256Column{column, false});
   const LoweredConstraints lowered = lower_table_constraints(table.constraint_ast, columns, point, B256::one()).value();
 
-  const InlineKernels kernels = resolve_inline_kernels(ChipletRegistry(entries), table, lowered).value();
+  const InlineKernels kernels = resolve_inline_kernels(ChipletRegistry(entries, digest), table, lowered).value();
   std::vector<std::size_t> found;
   for (const auto& kernel : kernels) found.push_back(static_cast<const PlacedKernel&>(*kernel).first_column);
   return found;
@@ -92,6 +94,25 @@ TEST(KernelResolution, VisitsAPlacementOnceHoweverManyPathsReachIt) {
   TableDef table = products(1);
   for (int level = 0; level < 60; ++level) table = containing(products(3), table, {{0, 0, 0}, {0, 0, 0}});
   EXPECT_EQ(resolved_columns(table), std::vector<std::size_t>{0});
+}
+
+TEST(KernelResolution, DigestsAnInlineChipletOnceHoweverManyHintsNameIt) {
+  constexpr std::size_t HINTS = 40;
+  std::vector<InlineKernelHint> hints;
+  hints.reserve(HINTS);
+  for (std::size_t i = 0; i < HINTS; ++i) hints.push_back({0, i, 2 * i});
+  // Every hint is inside the table, and none holds: the table adds another constant.
+  const TableDef table = containing(products(HINTS, 7), products(1), hints);
+
+  std::map<const ConstraintAst*, std::size_t> digests;
+  const RootRangeDigest counted = [&](const ConstraintAst& ast, std::size_t first, std::size_t count,
+                                      std::size_t base) {
+    ++digests[&ast];
+    return root_range_digest(ast, first, count, base);
+  };
+  EXPECT_EQ(resolved_columns(table, counted), std::vector<std::size_t>{});
+  EXPECT_EQ(digests[&table.inline_chiplets[0].constraint_ast], 1);
+  EXPECT_EQ(digests[&table.constraint_ast], HINTS);
 }
 
 }  // namespace

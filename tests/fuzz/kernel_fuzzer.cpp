@@ -60,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (statement.program.num_rows * chiplet.num_columns > MAX_VIRTUAL_CELLS) statement.program.num_rows /= 2;
   statement.config.zero_knowledge = data[2] % 4 == 0;
   TableDef& table = statement.program.main;
+  // Declared, as a main table's are, so that they can be changed.
+  table.virtual_column_layout = table.virtual_types();
+  table.types_from_expander = false;
   table.fixed_columns.clear();
   table.permutation_checks.clear();
   table.boundary_constraints.clear();

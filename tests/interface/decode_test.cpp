@@ -79,6 +79,8 @@ Program everything() {
   program.chiplet_defs[1].virtual_expander = *VirtualExpanderBuilder().pass_through(1, B16).build();
   program.chiplet_defs[1].inline_chiplets = {small_chiplet("nested")};
   program.chiplet_defs[1].inline_chiplet_kernels = {{0, 0, 0}};
+  // Decoding compiles every chiplet, and a compiled one with an expander keeps no list of its virtual types.
+  program.chiplet_defs[1] = compile_chiplet_def(std::move(program.chiplet_defs[1])).value();
   return program;
 }
 

@@ -158,5 +158,22 @@ TEST(Exhaustion, EndsASmallBundleThatAsksForTooMuch) {
   }
 }
 
+// Sixteen expander entries name 2^26 virtual columns. Twelve such chiplets cost about their bundle's bytes before the
+// call is refused for their missing witnesses.
+TEST(Exhaustion, IsNotReachedByChipletsOfManyVirtualColumns) {
+  constexpr std::size_t WORDS = 65'536;
+  VirtualExpanderBuilder expander;
+  expander.expand_bits(WORDS, ColumnType::B64);
+  for (int i = 0; i < 15; ++i) expander.reuse_expand_bits(0, WORDS);
+  const TableDef wide{.num_columns = 16 * 64 * WORDS,
+                      .column_layout = std::vector(WORDS, ColumnType::B64),
+                      .virtual_expander = expander.build().value()};
+  Statement statement = load_known_answer("fibonacci", false).statement();
+  statement.program.chiplet_defs.assign(12, wide);
+  const ProveOutcome outcome = Host(statement).call([] { heap::limit_growth(pow2(24)); });
+  EXPECT_EQ(outcome.status, ZORVEK_STATUS_PROVER_ERROR);
+  EXPECT_EQ(outcome.message, "Protocol error (prover): chiplet_defs count must match chiplet_traces count");
+}
+
 }  // namespace
 }  // namespace zorvek::test

@@ -65,7 +65,7 @@ TEST(CircuitBuilder, AnInlinedChipletMatchesItsSnapshot) {
   EXPECT_EQ(table.inline_chiplet_kernels, (std::vector<InlineKernelHint>{{0, 1, 2}}));
   EXPECT_EQ(root_range_digest(table.constraint_ast, 1, 1, 2), root_range_digest(chiplet.constraint_ast, 0, 1, 0));
   EXPECT_EQ(table.fixed_columns.at(0).col_idx, 4U);
-  EXPECT_EQ(table.virtual_column_layout.back(), B8);
+  EXPECT_EQ(table.virtual_type(table.virtual_width() - 1), B8);
   EXPECT_TRUE(ends_in(validate_air_table(table), ACCEPTED));
 }
 

@@ -142,7 +142,7 @@ TEST(CompileChiplet, OrderOfTheChecks) {
   table.inline_chiplets = {plain_table({B16})};
   require_power(table.inline_chiplets[0].constraint_ast, 1);
   table.inline_chiplet_kernels = {{0, 0, 8}};
-  EXPECT_EQ(compile_chiplet_def(table)->virtual_column_layout, table.virtual_expander->virtual_types());
+  EXPECT_EQ(compile_chiplet_def(table)->virtual_types(), table.virtual_expander->virtual_types());
 
   const auto hint = [](InlineKernelHint h) { return [h](TableDef& t) { t.inline_chiplet_kernels = {h}; }; };
   const std::string_view outside = "(chiplet): inline kernel hint outside the snapshot";
@@ -188,6 +188,17 @@ TEST(HostileTable, WidthsAreComparedBeforeAnyColumnIsSpelledOut) {
   table.fixed_columns.clear();
   EXPECT_TRUE(ends_in(compile_chiplet_def(table), "num_columns does not match the virtual column layout"));
   EXPECT_TRUE(ends_in(validate_air_table(table), "next-row reads do not cover the virtual columns"));
+
+  // A chiplet that passes has its types looked up, not listed.
+  table.column_layout.push_back(B16);
+  builder.pass_through(1, B16);
+  table.virtual_expander = builder.build().value();
+  table.num_columns = std::size_t{100'001} * 64'000'000 + 1;
+  table.fixed_columns = {{FirstRowShape{}, table.num_columns - 2}, {FirstRowShape{}, table.num_columns - 1}};
+  const ChipletDef chiplet = compile_chiplet_def(table).value();
+  EXPECT_EQ(chiplet.virtual_width(), table.num_columns);
+  EXPECT_EQ(chiplet.virtual_type(table.num_columns - 2), Bit);
+  EXPECT_EQ(chiplet.virtual_type(table.num_columns - 1), B16);
 }
 
 TEST(HeavyHostileTable, LongChainsAndListsTakeLinearTimeAndNoStack) {

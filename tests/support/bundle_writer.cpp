@@ -87,7 +87,7 @@ class BundleWriter {
     return {fbb_.CreateString(table.name),
             u32(table.num_columns),
             layout(table.column_layout),
-            layout(table.virtual_column_layout),
+            layout(table.virtual_types()),
             table.virtual_expander ? wire::CreateVirtualExpander(fbb_, list(table.virtual_expander->entry_list())) : 0,
             wire::CreateConstraintAst(fbb_, nodes, roots, labels),
             list(table.boundary_constraints),

@@ -45,7 +45,7 @@ Statement request_statement(ChipletDef chiplet, TableWitness chiplet_witness, st
   std::vector<std::size_t> columns;
   for (const Source& source : offer.spec.sources) {
     if (const auto* key = std::get_if<ColumnKey>(&source.key)) {
-      columns.push_back(circuit.column(chiplet.virtual_column_layout.at(key->column_index)));
+      columns.push_back(circuit.column(chiplet.virtual_type(key->column_index)));
     }
   }
   add_requests(circuit, offer, columns, requests.size());
