@@ -72,8 +72,11 @@ class KernelResolver {
     }
   }
 
+  // The shapes are compared first: a hint that matches nothing is then refused at the first difference, not after its
+  // whole range has been hashed.
   bool table_holds(const Placement& place) {
     const ConstraintAst& ast = place.chiplet->constraint_ast;
+    if (!same_roots(table_.constraint_ast, place.first_root, place.first_column, ast)) return false;
     const auto found =
         registry_.digest()(table_.constraint_ast, place.first_root, ast.roots.size(), place.first_column);
     return found.has_value() && found == own_digest(*place.chiplet);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -171,6 +172,49 @@ std::optional<Digest> root_range_digest(const ConstraintAst& ast, std::size_t fi
     return std::nullopt;
   }
   return message.finish();
+}
+
+bool same_roots(const ConstraintAst& table, std::size_t first_root, std::size_t column_base,
+                const ConstraintAst& chiplet) {
+  if (saturating_add(first_root, chiplet.roots.size()) > table.roots.size()) return false;
+  // Pairs of (table node, chiplet node) still to compare, and those compared already: in a tree with shared nodes a
+  // pair may be reached along many paths.
+  std::vector<std::pair<NodeId, NodeId>> pending;
+  std::set<std::pair<NodeId, NodeId>> compared;
+  for (std::size_t i = chiplet.roots.size(); i-- > 0;)
+    pending.emplace_back(table.roots[first_root + i], chiplet.roots[i]);
+  while (!pending.empty()) {
+    const auto pair = pending.back();
+    pending.pop_back();
+    if (!compared.insert(pair).second) continue;
+    const AstNode& ours = table.nodes.at(pair.first);
+    const AstNode& theirs = chiplet.nodes.at(pair.second);
+    if (ours.index() != theirs.index()) return false;
+    if (const auto* cell = std::get_if<CellNode>(&ours)) {
+      const auto& other = std::get<CellNode>(theirs);
+      if (cell->col_index < column_base || cell->col_index - column_base != other.col_index ||
+          cell->next_row != other.next_row) {
+        return false;
+      }
+    }
+    if (const auto* constant = std::get_if<ConstNode>(&ours); constant && *constant != std::get<ConstNode>(theirs)) {
+      return false;
+    }
+    if (const auto* scale = std::get_if<ScaleNode>(&ours);
+        scale && scale->scalar != std::get<ScaleNode>(theirs).scalar) {
+      return false;
+    }
+    if (const auto* sum = std::get_if<SumNode>(&ours);
+        sum && sum->children.size() != std::get<SumNode>(theirs).children.size()) {
+      return false;
+    }
+    std::vector<NodeId> our_children;
+    std::vector<NodeId> their_children;
+    for_each_child(ours, [&](NodeId child) { our_children.push_back(child); });
+    for_each_child(theirs, [&](NodeId child) { their_children.push_back(child); });
+    for (std::size_t i = our_children.size(); i-- > 0;) pending.emplace_back(our_children[i], their_children[i]);
+  }
+  return true;
 }
 
 }  // namespace zorvek

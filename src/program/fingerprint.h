@@ -20,4 +20,10 @@ Digest chiplet_fingerprint(const TableDef& table);
 std::optional<Digest> root_range_digest(const ConstraintAst& ast, std::size_t first_root, std::size_t root_count,
                                         std::size_t column_base);
 
+// Whether the roots of `table` from first_root on have the shape of all the roots of `chiplet`, with the table's
+// columns counted from column_base: the test that equal root_range_digest values make, without hashing. A range that
+// differs is found out at its first difference, which is why it is asked first.
+bool same_roots(const ConstraintAst& table, std::size_t first_root, std::size_t column_base,
+                const ConstraintAst& chiplet);
+
 }  // namespace zorvek

@@ -96,7 +96,8 @@ TEST(KernelResolution, VisitsAPlacementOnceHoweverManyPathsReachIt) {
   EXPECT_EQ(resolved_columns(table), std::vector<std::size_t>{0});
 }
 
-TEST(KernelResolution, DigestsAnInlineChipletOnceHoweverManyHintsNameIt) {
+// Hints that match nothing are refused by their shape, before anything is hashed; those that match are hashed once.
+TEST(KernelResolution, HashesNothingForHintsThatMatchNothing) {
   constexpr std::size_t HINTS = 40;
   std::vector<InlineKernelHint> hints;
   hints.reserve(HINTS);
@@ -111,8 +112,8 @@ TEST(KernelResolution, DigestsAnInlineChipletOnceHoweverManyHintsNameIt) {
     return root_range_digest(ast, first, count, base);
   };
   EXPECT_EQ(resolved_columns(table, counted), std::vector<std::size_t>{});
-  EXPECT_EQ(digests[&table.inline_chiplets[0].constraint_ast], 1);
-  EXPECT_EQ(digests[&table.constraint_ast], HINTS);
+  EXPECT_EQ(digests[&table.inline_chiplets[0].constraint_ast], 0);
+  EXPECT_EQ(digests[&table.constraint_ast], 0);
 }
 
 }  // namespace
