@@ -38,10 +38,17 @@ class TermSum {
 
   [[nodiscard]] std::size_t size() const { return terms_.size(); }
 
-  // The terms in the order in which their monomials first came, without those whose coefficients cancelled.
-  std::vector<ProductTerm> take() && {
+  // The terms in the order in which their monomials first came, without those whose coefficients cancelled. Nothing
+  // may be added after.
+  std::vector<ProductTerm>& finish() {
     std::erase_if(terms_, [](const ProductTerm& term) { return term.coefficient.is_zero(); });
-    return std::move(terms_);
+    return terms_;
+  }
+
+  // Empty again, with the memory kept.
+  void clear() {
+    terms_.clear();
+    slots_.clear();
   }
 
  private:
@@ -179,9 +186,9 @@ class Lowering {
   // Appends the terms of weight * root * eq.
   Result<void> add_constraint(NodeId root, const B256& weight) {
     const std::size_t first = out_.terms.size();
-    sums_.emplace_back();
+    open_sum();
     ZORVEK_TRY(lower_node(root, weight));
-    for (ProductTerm& term : take_sum()) {
+    for (ProductTerm& term : close_sum()) {
       term.factors.push_back(EQ_SOURCE);
       out_.terms.push_back(std::move(term));
     }
@@ -224,17 +231,26 @@ class Lowering {
 
   void release(std::size_t terms) { held_ -= terms; }
 
-  std::vector<ProductTerm> take_sum() {
-    const std::size_t made = sums_.back().size();
-    std::vector<ProductTerm> terms = std::move(sums_.back()).take();
-    sums_.pop_back();
+  TermSum& top() { return sums_[open_sums_ - 1]; }
+
+  void open_sum() {
+    if (open_sums_ == sums_.size()) sums_.emplace_back();
+    sums_[open_sums_++].clear();
+  }
+
+  // The terms of the sum on top, which is no longer open; they stay until the next sum is opened.
+  std::vector<ProductTerm>& close_sum() {
+    TermSum& sum = top();
+    const std::size_t made = sum.size();
+    std::vector<ProductTerm>& terms = sum.finish();
     release(made - terms.size());
+    --open_sums_;
     return terms;
   }
 
   Result<void> add_scaled(std::span<const ProductTerm> terms, const B256& scale) {
     ZORVEK_TRY(spend(terms.size()));
-    for (const ProductTerm& term : terms) ZORVEK_TRY(put(sums_.back(), times(scale, term.coefficient), term.factors));
+    for (const ProductTerm& term : terms) ZORVEK_TRY(put(top(), times(scale, term.coefficient), term.factors));
     return {};
   }
 
@@ -316,7 +332,7 @@ class Lowering {
           ZORVEK_TRY(visit(step.node, step.scale));
           break;
         case Step::Kind::VisitRight:
-          sums_.emplace_back();
+          open_sum();
           steps_.push_back({.kind = Step::Kind::Multiply, .node = step.node, .scale = step.scale});
           steps_.push_back({.kind = Step::Kind::Visit,
                             .node = std::get<MulNode>(ast_.nodes[step.node]).right,
@@ -327,7 +343,7 @@ class Lowering {
           break;
         case Step::Kind::Keep: {
           KeptTerms& kept = kept_[step.node];
-          kept = {.terms = take_sum(), .visits_left = info_[step.node].visits - 1};
+          kept = {.terms = std::move(close_sum()), .visits_left = info_[step.node].visits - 1};
           ZORVEK_TRY(add_scaled(kept.terms, step.scale));
           break;
         }
@@ -344,11 +360,11 @@ class Lowering {
     if (const auto* cell = std::get_if<CellNode>(&node)) {
       const SourceIndex leaf = ZORVEK_TRY(resolve_leaf(*cell));
       ZORVEK_TRY(spend(1));
-      return put(sums_.back(), scale, std::span(&leaf, 1));
+      return put(top(), scale, std::span(&leaf, 1));
     }
     if (const auto* constant = std::get_if<ConstNode>(&node)) {
       ZORVEK_TRY(spend(1));
-      return put(sums_.back(), times(scale, from_tower(constant->value)), {});
+      return put(top(), times(scale, from_tower(constant->value)), {});
     }
     if (const auto* sum = std::get_if<SumNode>(&node); sum != nullptr && sum->children.empty()) return {};
 
@@ -359,7 +375,7 @@ class Lowering {
     }
     if (info.shared) {
       ZORVEK_TRY(spend(1));
-      return put(sums_.back(), scale, std::span(&*info.shared, 1));
+      return put(top(), scale, std::span(&*info.shared, 1));
     }
     if (info.visits > 1) {
       if (const auto kept = kept_.find(id); kept != kept_.end()) {
@@ -370,7 +386,7 @@ class Lowering {
         }
         return {};
       }
-      sums_.emplace_back();
+      open_sum();
       steps_.push_back({.kind = Step::Kind::Keep, .node = id, .scale = scale});
       return expand(id, B256::one());
     }
@@ -380,7 +396,7 @@ class Lowering {
   // Queues the steps that add scale * node to the sum on top.
   Result<void> expand(NodeId id, const B256& scale) {
     if (const auto* mul = std::get_if<MulNode>(&ast_.nodes[id])) {
-      sums_.emplace_back();
+      open_sum();
       steps_.push_back({.kind = Step::Kind::VisitRight, .node = id, .scale = scale});
       steps_.push_back({.kind = Step::Kind::Visit, .node = mul->left, .scale = B256::one()});
     } else {
@@ -390,8 +406,8 @@ class Lowering {
   }
 
   Result<void> multiply(const B256& scale) {
-    std::vector<ProductTerm> right = take_sum();
-    std::vector<ProductTerm> left = take_sum();
+    std::vector<ProductTerm>& right = close_sum();
+    std::vector<ProductTerm>& left = close_sum();
     const std::size_t operand_terms = left.size() + right.size();
     gather_linear_terms(left);
     gather_linear_terms(right);
@@ -407,7 +423,7 @@ class Lowering {
       for (const ProductTerm& b : right) {
         factors.clear();
         std::ranges::merge(a.factors, b.factors, std::back_inserter(factors));
-        ZORVEK_TRY(put(sums_.back(), times(scaled, b.coefficient), factors));
+        ZORVEK_TRY(put(top(), times(scaled, b.coefficient), factors));
       }
     }
     release(operand_terms);
@@ -435,7 +451,8 @@ class Lowering {
   LoweredConstraints& out_;
   std::vector<NodeInfo> info_;
   std::vector<Step> steps_;
-  std::vector<TermSum> sums_;  // the sums being built, innermost last
+  std::vector<TermSum> sums_;  // the sums being built, innermost last, and the memory of those that were
+  std::size_t open_sums_ = 0;
   std::unordered_map<NodeId, KeptTerms> kept_;
   std::size_t held_ = 0;  // terms in `sums_`, `kept_` and the finished constraints
   LoweringCost cost_;
