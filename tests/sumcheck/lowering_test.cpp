@@ -19,8 +19,8 @@ namespace {
 
 using CellMaker = std::function<NodeId(std::size_t column)>;
 
-// Three trees whose expansions have far more paths than distinct monomials, or far more monomials than a phone holds.
-// f_0 = x y, f_1 = x w and f_{i+1} = f_i + f_{i-1}: 62 shared sums, and Fibonacci(63) paths.
+// Trees whose expansions have far more paths than distinct monomials, or more monomials than a phone should hold.
+// f_0 = x y, f_1 = x w and f_{i+1} = f_i + f_{i-1}: 62 shared sums, and Fibonacci(64) paths.
 NodeId fibonacci_chain(ConstraintAst& ast, const CellMaker& cell) {
   NodeId before = ast.mul(cell(0), cell(1));
   NodeId chain = ast.mul(cell(0), cell(2));
@@ -267,10 +267,10 @@ TEST_F(LoweringTest, CostFollowsTheDistinctTermsNotThePaths) {
     columns.emplace_back(PolyVariant::Column{.cells = make.cells(ColumnType::B32)});
   const struct {
     NodeId (*tree)(ConstraintAst&, const CellMaker&);
-    std::size_t terms;  // of tree + d
+    std::size_t terms;  // of the root tree + d
     const char* refusal;
   } cases[] = {
-      // 2^62 paths lead to x y, and as many to x w, which cancels.
+      // Fibonacci(62) paths lead to x y, and Fibonacci(63), an even number, to x w, which cancels.
       {fibonacci_chain, 2, ""},
       {constant_factors, 2, ""},
       {wide_product, 0, "Protocol error (air): constraint lowering exceeds 262144 terms"},
@@ -299,9 +299,9 @@ TEST(HeavyLoweringProofs, TheCostCasesAreProvedOrRefused) {
   for (const auto tree : {fibonacci_chain, constant_factors, wide_product}) {
     test::Random random(7);
     test::TableDraft table("main", 2);
-    std::vector<std::size_t> cells;
-    for (std::size_t i = 0; i < WIDE_PRODUCT_CELLS; ++i) {
-      cells.push_back(table.column(ColumnType::B32, test::random_cells(random, ColumnType::B32, table.rows())));
+    std::vector<std::size_t> cells(WIDE_PRODUCT_CELLS);
+    for (std::size_t& cell : cells) {
+      cell = table.column(ColumnType::B32, test::random_cells(random, ColumnType::B32, table.rows()));
     }
     const ExprRef root{&table.ast(), tree(table.ast(), [&](std::size_t i) { return table.ast().cell(cells[i]); })};
     if (tree != wide_product) {
