@@ -1,17 +1,18 @@
 // Constraints that hold. Expressions are drawn at random, and a new column takes the value that makes one vanish.
 #include <algorithm>
+#include <utility>
 
 #include "support/random_program/choices.h"
 
 namespace zorvek::test::random_program {
 namespace {
 
-// Keeps the number of monomials that a root expands to small.
+// Keeps the number of distinct monomials that a root expands to small. The paths through a tree may be far more.
 constexpr std::size_t MAX_TERMS = 60;
 
 struct Expression {
   ExprRef ref;
-  std::size_t degree = 0, terms = 1;
+  std::size_t degree = 0, terms = 1;  // terms: at least the number of distinct monomials
 
   Expression operator+(const Expression& b) const { return {ref + b.ref, std::max(degree, b.degree), terms + b.terms}; }
   Expression operator*(const Expression& b) const { return {ref * b.ref, degree + b.degree, terms * b.terms}; }
@@ -82,7 +83,7 @@ class ConstraintWriter {
   Expression some_node() {
     const std::size_t constant_bits = widest_ == ColumnType::Bit ? 1 : 256;
     Expression a = pooled();
-    switch (choose_.below(8)) {
+    switch (choose_.below(10)) {
       case 0:
         return {table_.constant(some_constant(constant_bits))};
       case 1:
@@ -97,8 +98,50 @@ class ConstraintWriter {
       case 5:
         while (a.degree < max_degree_) a = a * some_cell();
         return a;
+      case 6:
+        return some_chain(a);
+      case 7: {
+        const Expression constant = some_constant_tree(constant_bits, 3);
+        return choose_.one_in(2) ? Expression{a.ref * constant.ref, a.degree, a.terms} : a + constant;
+      }
       default:
         return times_pooled(a);
+    }
+  }
+
+  // f_0 = a, f_1 = b and f_{i+1} = f_i + f_{i-1}: every f_i is shared, and the paths to a and b grow like Fibonacci's
+  // numbers, but the monomials are those of a and b.
+  Expression some_chain(const Expression& a) {
+    const Expression b = pooled();
+    if (a.terms + b.terms > MAX_TERMS) return a;
+    ExprRef before = a.ref, chain = b.ref;
+    for (std::size_t links = choose_.between(2, 48); links > 0; --links) before = std::exchange(chain, chain + before);
+    return {chain, std::max(a.degree, b.degree), a.terms + b.terms};
+  }
+
+  // Constants combined by every kind of node. Bits stay bits: their sums and products are bits.
+  Expression some_constant_tree(std::size_t constant_bits, std::size_t depth) {
+    const auto below = [&] { return some_constant_tree(constant_bits, depth - 1).ref; };
+    switch (depth == 0 ? 0 : choose_.below(5)) {
+      case 0:
+        return {table_.constant(some_constant(constant_bits))};
+      case 1: {
+        const ExprRef left = below();
+        return {left + below()};
+      }
+      case 2: {
+        const ExprRef left = below();
+        return {left * below()};
+      }
+      case 3: {
+        const ExprRef child = below();
+        return {child.scaled(some_constant(constant_bits))};
+      }
+      default: {
+        std::vector<NodeId> children;
+        for (std::size_t left = choose_.below(4); left > 0; --left) children.push_back(below().node);
+        return {table_.sum(children)};
+      }
     }
   }
 
