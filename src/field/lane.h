@@ -3,6 +3,8 @@
 // Each lane field is GF(2)[x] modulo a polynomial of its own, and a value holds the coefficient of x^i in bit i. `lift`
 // is its embedding into B128, and `embed` the embedding into a wider lane field that agrees with the lifts. The tower
 // coordinates of a lane value (field/tower.h) are a plain unsigned word of the same width.
+//
+// Cells are witness data, so no function here branches on a cell or reads memory at an address that depends on one.
 #pragma once
 
 #include <algorithm>
