@@ -62,16 +62,12 @@ void lift_block(const void* cells, std::span<B128> out) {
   }
 }
 
-// Through a buffer of lifts on the stack, which goes into the low halves.
 template <CellType F>
 void lift_column(const void* cells, std::span<B256> out) {
-  constexpr std::size_t PASS = 64;
-  std::array<B128, PASS> lifted;
-  const auto* bytes = static_cast<const std::byte*>(cells);
-  for (std::size_t first = 0; first < out.size(); first += PASS) {
-    const std::size_t count = std::min(PASS, out.size() - first);
-    lift_block<F>(bytes + first * sizeof(F), std::span(lifted).first(count));
-    for (std::size_t i = 0; i < count; ++i) out[first + i] = B256(lifted[i]);
+  if constexpr (WordField<F>) {
+    LIFT_MAP<F>.template apply<sizeof(B256)>(cells, out.data(), out.size());
+  } else {
+    map_cells<F>(cells, out, [](F cell) { return B256(lift(cell)); });
   }
 }
 
