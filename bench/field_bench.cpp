@@ -79,6 +79,33 @@ void lift_cell(benchmark::State& state) {
   run<F, F, B128>(state, [](const auto& a, const auto& /*b*/, auto& out) { lift_block<F>(a.data(), out); });
 }
 
+// Cells lifted one at a time, as the loops that read scattered rows do.
+template <typename F>
+void lift_single(benchmark::State& state) {
+  run<F, F, B128>(state, [](const auto& a, const auto& /*b*/, auto& out) {
+    for (std::size_t i = 0; i < COUNT; ++i) out[i] = lift(a[i]);
+  });
+}
+
+template <typename F>
+void lift_column_cell(benchmark::State& state) {
+  run<F, F, B256>(state, [](const auto& a, const auto& /*b*/, auto& out) { lift_column<F>(a.data(), out); });
+}
+
+template <typename F>
+void lane_to_tower_single(benchmark::State& state) {
+  run<F, F, typename F::Word>(state, [](const auto& a, const auto& /*b*/, auto& out) {
+    for (std::size_t i = 0; i < COUNT; ++i) out[i] = to_tower(a[i]);
+  });
+}
+
+void b256_batch_invert(benchmark::State& state) {
+  run<B256, B256, B256>(state, [](const auto& a, const auto& /*b*/, auto& out) {
+    out = a;
+    benchmark::DoNotOptimize(batch_invert(out));
+  });
+}
+
 void b256_inverse(benchmark::State& state) {
   run<B256, B256, B256>(state, [](const auto& a, const auto& /*b*/, auto& out) {
     for (std::size_t i = 0; i < COUNT; ++i) out[i] = inverse(a[i]);
@@ -109,8 +136,20 @@ BENCHMARK(packed_butterfly<B32>);
 BENCHMARK(packed_butterfly<B64>);
 BENCHMARK(to_tower_single);
 BENCHMARK(to_tower_list);
+BENCHMARK(lift_cell<B8>);
+BENCHMARK(lift_cell<B16>);
 BENCHMARK(lift_cell<B32>);
 BENCHMARK(lift_cell<B64>);
+BENCHMARK(lift_column_cell<B8>);
+BENCHMARK(lift_column_cell<B64>);
+BENCHMARK(lift_single<B8>);
+BENCHMARK(lift_single<B16>);
+BENCHMARK(lift_single<B32>);
+BENCHMARK(lift_single<B64>);
+BENCHMARK(lane_to_tower_single<B8>);
+BENCHMARK(lane_to_tower_single<B32>);
+BENCHMARK(lane_to_tower_single<B64>);
+BENCHMARK(b256_batch_invert);
 BENCHMARK(b256_inverse);
 BENCHMARK(transpose_64x64);
 

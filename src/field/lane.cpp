@@ -19,8 +19,7 @@ constexpr detail::LaneTables<F> make_lane_tables() {
           .to_tower = tower_rows,
           .from_tower = rows_as<Word>(TOWER_TO_LANE_ROWS<F>),
           .tower_bit_masks = rows_as<Word>(transpose(LANE_TO_TOWER_ROWS<F>)),
-          .lift_bytes = ByteTable<B128, sizeof(F)>(lift_rows),
-          .to_tower_bytes = ByteTable<Word, sizeof(F)>(tower_rows)};
+          .to_tower_vectors = detail::LaneRowVectors<F>(tower_rows)};
 }
 
 template <WordField To, std::size_t N>
@@ -46,14 +45,30 @@ constinit const LaneTables<B64> B64_TABLES = make_lane_tables<B64>();
 
 }  // namespace detail
 
+namespace {
+
+// Nibble tables in registers, 16 cells at a time.
+template <WordField F>
+constexpr ShuffleMap<sizeof(F), sizeof(B128)> LIFT_MAP([](std::size_t i) { return LIFT_ROWS<F>[i]; });
+
+}  // namespace
+
 template <CellType F>
 void lift_block(const void* cells, std::span<B128> out) {
-  map_cells<F>(cells, out, [](F cell) { return lift(cell); });
+  if constexpr (WordField<F>) {
+    LIFT_MAP<F>.apply(cells, out.data(), out.size());
+  } else {
+    map_cells<F>(cells, out, [](F cell) { return lift(cell); });
+  }
 }
 
 template <CellType F>
 void lift_column(const void* cells, std::span<B256> out) {
-  map_cells<F>(cells, out, [](F cell) { return B256(lift(cell)); });
+  if constexpr (WordField<F>) {
+    LIFT_MAP<F>.template apply<sizeof(B256)>(cells, out.data(), out.size());
+  } else {
+    map_cells<F>(cells, out, [](F cell) { return B256(lift(cell)); });
+  }
 }
 
 template <LaneField To, CellType From>
@@ -62,6 +77,8 @@ void embed_block(const void* cells, std::span<To> out) {
   if constexpr (WordField<From> && WordField<To> && From::BITS < To::BITS) {
     static constexpr auto MAP = make_shuffle_map<To>(compose(LANE_TO_TOWER_ROWS<From>, TOWER_TO_LANE_ROWS<To>));
     MAP.apply(cells, out.data(), out.size());
+  } else if constexpr (std::same_as<To, B128>) {
+    lift_block<From>(cells, out);
   } else {
     map_cells<From>(cells, out, [](From cell) { return embed<To>(cell); });
   }

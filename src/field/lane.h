@@ -3,6 +3,8 @@
 // Each lane field is GF(2)[x] modulo a polynomial of its own, and a value holds the coefficient of x^i in bit i. `lift`
 // is its embedding into B128, and `embed` the embedding into a wider lane field that agrees with the lifts. The tower
 // coordinates of a lane value (field/tower.h) are a plain unsigned word of the same width.
+//
+// Cells are witness data, so no function here branches on a cell or reads memory at an address that depends on one.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "field/b128.h"
 #include "field/b256.h"
 #include "field/linear_map.h"
+#include "platform/vector.h"
 
 namespace zorvek {
 
@@ -90,6 +93,39 @@ template <WordField F>
   return low;
 }
 
+// A map of F::BITS input bits to F::BITS output bits, applied with a mask a row and no look-up: the rows sit side by
+// side in vector lanes, each beside the input bit it stands for. Lanes past the last row are zero.
+template <WordField F>
+struct LaneRowVectors {
+  using Word = typename F::Word;
+  static constexpr std::size_t LANES = 16 / sizeof(F);
+  static constexpr std::size_t VECTORS = (F::BITS + LANES - 1) / LANES;
+
+  alignas(16) std::array<std::array<Word, LANES>, VECTORS> rows;
+  alignas(16) std::array<std::array<Word, LANES>, VECTORS> bits;
+
+  constexpr explicit LaneRowVectors(const std::array<Word, F::BITS>& matrix) : rows{}, bits{} {
+    for (std::size_t i = 0; i < F::BITS; ++i) {
+      rows[i / LANES][i % LANES] = matrix[i];
+      bits[i / LANES][i % LANES] = static_cast<Word>(Word{1} << i);
+    }
+  }
+
+  [[gnu::always_inline]] Word operator()(Word value) const {
+    const V128 spread = splat<F::BITS>(value);
+    V128 image{};
+#pragma GCC unroll 32
+    for (std::size_t t = 0; t < VECTORS; ++t) {
+      image ^= V128::load(rows[t].data()) & bit_mask<F::BITS>(spread, V128::load(bits[t].data()));
+    }
+    image ^= shift_bytes_right<8>(image);
+    if constexpr (F::BITS <= 32) image ^= shift_bytes_right<4>(image);
+    if constexpr (F::BITS <= 16) image ^= shift_bytes_right<2>(image);
+    if constexpr (F::BITS <= 8) image ^= shift_bytes_right<1>(image);
+    return get_lane<F::BITS>(image, 0);
+  }
+};
+
 template <WordField F>
 struct LaneTables {
   using Rows = std::array<typename F::Word, F::BITS>;
@@ -98,8 +134,7 @@ struct LaneTables {
   Rows to_tower;
   Rows from_tower;
   Rows tower_bit_masks;
-  ByteTable<B128, sizeof(F)> lift_bytes;
-  ByteTable<typename F::Word, sizeof(F)> to_tower_bytes;
+  LaneRowVectors<F> to_tower_vectors;
 };
 
 extern const LaneTables<B8> B8_TABLES;
@@ -157,15 +192,35 @@ F inverse(F a) {
 // ---- Single values.
 
 inline B128 lift(Bit cell) { return {cell.value & 1U, 0}; }
+
+// The sum of the lift rows of the set bits, with a mask a bit and no look-up. A shuffle turns 16 bits of the cell into
+// 16 byte masks, and a shuffle by a fixed index spreads each over a whole vector. For runs of cells `lift_block` is
+// several times as fast.
 template <WordField F>
 [[gnu::always_inline]] inline B128 lift(F cell) {
-  return detail::lane_tables<F>().lift_bytes(cell.value);
+  const auto& rows = detail::lane_tables<F>().lift;
+  const V128 value = V128::from_words(cell.value, 0);
+  constexpr V128 BIT_OF_BYTE = V128::from_words(0x8040201008040201, 0x8040201008040201);
+  constexpr std::size_t STEP = F::BITS < 16 ? F::BITS : 16;
+  V128 image{};
+#pragma GCC unroll 4
+  for (std::size_t first = 0; first < F::BITS; first += STEP) {
+    const std::uint64_t byte = first / 8;
+    const std::uint64_t next = F::BITS > 8 ? byte + 1 : 0x80;  // index 0x80 reads zero
+    const V128 masks = bit_mask<8>(
+        lookup_bytes(value, V128::from_words(byte * 0x0101010101010101, next * 0x0101010101010101)), BIT_OF_BYTE);
+#pragma GCC unroll 16
+    for (std::size_t bit = 0; bit < STEP; ++bit) {
+      image ^= rows[first + bit].bits & lookup_bytes(masks, splat<8>(static_cast<std::uint8_t>(bit)));
+    }
+  }
+  return B128(image);
 }
 inline B128 lift(B128 cell) { return cell; }
 
 template <WordField F>
 [[gnu::always_inline]] inline typename F::Word to_tower(F cell) {
-  return detail::lane_tables<F>().to_tower_bytes(cell.value);
+  return detail::lane_tables<F>().to_tower_vectors(cell.value);
 }
 
 template <WordField F>

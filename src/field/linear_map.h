@@ -2,8 +2,10 @@
 // rows of its set bits. Three ways to apply one:
 //
 //   apply_rows   a mask a bit; needs no set-up, and its time does not depend on the value
-//   ByteTable    one look-up an input byte; the fastest for wide outputs and for values that come one at a time
-//   ShuffleMap   register shuffles on 16 values at once (field/shuffle_map.h); the fastest for runs of narrow values
+//   ByteTable    one look-up an input byte; the fastest for wide outputs and for values that come one at a time, but
+//                the address it reads gives the byte away to whoever shares the cache: for public values only
+//   ShuffleMap   register shuffles on 16 values at once (field/shuffle_map.h); the fastest for runs of narrow values,
+//                and its time does not depend on the values
 #pragma once
 
 #include <array>

@@ -16,22 +16,31 @@ auto sum_of_products(std::span<const A> a, std::span<const B> b) {
   return sum.reduce();
 }
 
+// All ones when the value is zero, else zero: a mask, so that no branch depends on the value.
+V128 zero_mask(B128 value) {
+  const V128 words = equal_mask<64>(value.bits, V128{});
+  return words & swap_words(words);
+}
+V128 zero_mask(const B256& value) { return zero_mask(value.lo) & zero_mask(value.hi); }
+
+B128 masked(B128 value, V128 mask) { return B128(value.bits & mask); }
+B256 masked(const B256& value, V128 mask) { return {masked(value.lo, mask), masked(value.hi, mask)}; }
+
 // Montgomery's trick: with P(i) the product of the values before i, 1 / v[i] = P(i) / P(i + 1). The values are dealt to
-// CHAINS running products, so that one product does not wait for the one before it.
+// CHAINS running products, so that one product does not wait for the one before it. A zero takes part as a one, and
+// its result is masked back to zero.
 template <typename F>
 bool invert_all(std::span<F> values) {
   constexpr std::size_t CHAINS = 4;
   std::array<F, CHAINS> running;
   running.fill(F::one());
   SecretVector<F> before(values.size());
-  bool no_zero = true;
+  V128 any_zero{};
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (values[i].is_zero()) {
-      no_zero = false;
-      continue;
-    }
+    const V128 zero = zero_mask(values[i]);
+    any_zero |= zero;
     before[i] = running[i % CHAINS];
-    running[i % CHAINS] *= values[i];
+    running[i % CHAINS] *= values[i] + masked(F::one(), zero);
   }
 
   const F left = running[0] * running[1];
@@ -44,11 +53,11 @@ bool invert_all(std::span<F> values) {
 
   for (std::size_t i = values.size(); i-- > 0;) {
     const F value = values[i];
-    if (value.is_zero()) continue;
-    values[i] = running[i % CHAINS] * before[i];
-    running[i % CHAINS] *= value;
+    const V128 zero = zero_mask(value);
+    values[i] = masked(running[i % CHAINS] * before[i], ~zero);
+    running[i % CHAINS] *= value + masked(F::one(), zero);
   }
-  return no_zero;
+  return all_zero(any_zero);
 }
 
 }  // namespace

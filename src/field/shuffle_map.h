@@ -57,19 +57,23 @@ class ShuffleMap {
   }
 
   // Maps `count` consecutive values. Neither side needs alignment, and they may be the same memory when IN == OUT.
+  // Images start every STRIDE bytes, and the bytes between them are set to zero.
+  template <std::size_t STRIDE = OUT>
   void apply(const void* values, void* images, std::size_t count) const {
+    static_assert(STRIDE >= OUT);
     const auto* source = static_cast<const std::uint8_t*>(values);
     auto* target = static_cast<std::uint8_t*>(images);
-    for (; count >= 16; count -= 16, source += 16 * IN, target += 16 * OUT) apply_to_16(source, target);
+    for (; count >= 16; count -= 16, source += 16 * IN, target += 16 * STRIDE) apply_to_16<STRIDE>(source, target);
     if (count == 0) return;
     std::array<std::uint8_t, 16 * IN> rest{};
-    std::array<std::uint8_t, 16 * OUT> rest_images;
+    std::array<std::uint8_t, 16 * STRIDE> rest_images;
     std::memcpy(rest.data(), source, count * IN);
-    apply_to_16(rest.data(), rest_images.data());
-    std::memcpy(target, rest_images.data(), count * OUT);
+    apply_to_16<STRIDE>(rest.data(), rest_images.data());
+    std::memcpy(target, rest_images.data(), count * STRIDE);
   }
 
  private:
+  template <std::size_t STRIDE>
   void apply_to_16(const std::uint8_t* source, std::uint8_t* target) const {
     std::array<V128, IN> planes;
 #pragma GCC unroll 16
@@ -77,8 +81,18 @@ class ShuffleMap {
     to_byte_planes(planes);
     std::array<V128, OUT> images = apply_to_planes(planes);
     from_byte_planes(images);
+    if constexpr (STRIDE == OUT) {
 #pragma GCC unroll 16
-    for (std::size_t j = 0; j < OUT; ++j) images[j].store(target + 16 * j);
+      for (std::size_t j = 0; j < OUT; ++j) images[j].store(target + 16 * j);
+    } else {
+      static_assert(OUT == 16 && STRIDE % 16 == 0);
+#pragma GCC unroll 16
+      for (std::size_t i = 0; i < 16; ++i) {
+        images[i].store(target + STRIDE * i);
+#pragma GCC unroll 4
+        for (std::size_t gap = 16; gap < STRIDE; gap += 16) V128{}.store(target + STRIDE * i + gap);
+      }
+    }
   }
 
   alignas(16) std::array<std::array<std::array<std::uint8_t, 16>, 2 * IN>, OUT> tables_;

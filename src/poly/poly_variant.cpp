@@ -37,8 +37,14 @@ B256 stored_sum(const PolyVariant::Column& column, std::size_t first, std::span<
     if constexpr (std::same_as<F, Bit>) {
       return sum_where(weights, [&](std::size_t e) { return cells.data[first + e] & 1; });
     } else {
+      // Lifted a run at a time, which costs a fraction of lifting cell by cell.
       MixedAccumulator sum;
-      for (std::size_t e = 0; e < weights.size(); ++e) sum.add_product(lift(cells.load<F>(first + e)), weights[e]);
+      std::array<B128, 64> lifted;
+      for (std::size_t done = 0; done < weights.size(); done += lifted.size()) {
+        const std::size_t count = std::min(lifted.size(), weights.size() - done);
+        lift_block<F>(cells.data + (first + done) * sizeof(F), std::span(lifted).first(count));
+        for (std::size_t e = 0; e < count; ++e) sum.add_product(lifted[e], weights[done + e]);
+      }
       return sum.reduce();
     }
   });

@@ -20,6 +20,21 @@ constexpr std::size_t MIN_BUCKETED_WEIGHTS = 96;
 template <class F>
 void add_by_products(std::span<const B256> weights, const F* values, std::span<B256> out) {
   const std::size_t points = out.size();
+  if constexpr (WordField<F>) {
+    // Sixteen points at a time, so that the cells of each group are lifted as a run.
+    constexpr std::size_t TILE = 16;
+    std::array<B128, TILE> lifted;
+    for (std::size_t first = 0; first < points; first += TILE) {
+      const std::size_t tile = std::min(TILE, points - first);
+      std::array<MixedAccumulator, TILE> sums{};
+      for (std::size_t g = 0; g < weights.size(); ++g) {
+        lift_block<F>(values + g * points + first, std::span(lifted).first(tile));
+        for (std::size_t t = 0; t < tile; ++t) sums[t].add_product(lifted[t], weights[g]);
+      }
+      for (std::size_t t = 0; t < tile; ++t) out[first + t] += sums[t].reduce();
+    }
+    return;
+  }
   for (std::size_t p = 0; p < points; ++p) {
     if constexpr (std::same_as<F, B256>) {
       B256Accumulator sum;

@@ -75,13 +75,18 @@ TEST(WideFields, InversesAndPowers) {
   EXPECT_FALSE(B256::zero().invert());
 }
 
+B128 low_half_cleared(B128 value) { return {0, value.high()}; }
+B256 low_half_cleared(const B256& value) { return {B128::zero(), value.hi}; }
+
 template <typename F>
 void check_batch_invert() {
   Random random(3);
   for (const std::size_t count : {0, 1, 3, 4, 5, 23}) {
     for (const bool with_zero : {false, count != 0}) {
       std::vector<F> values = random.vector<F>(count);
-      if (with_zero) values[random.below(count)] = F::zero();
+      const std::size_t free = count > 1 ? 1 : 0;
+      if (free != 0) values[0] = low_half_cleared(values[0]);  // no zero, though half of it is
+      if (with_zero) values[free + random.below(count - free)] = F::zero();
       std::vector<F> inverses = values;
       EXPECT_EQ(batch_invert(inverses), !with_zero);
       for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(inverses[i], inverse(values[i])) << i << " of " << count;

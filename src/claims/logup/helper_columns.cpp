@@ -34,12 +34,24 @@ void read_rows(const PolyVariant& column, Rows rows, const Take& take) {
   const auto* bit = column.as<PolyVariant::WordBit>();
   if (stored != nullptr && !stored->next_row) {
     visit_cell_type(stored->cells.type, [&]<class F>(std::type_identity<F>) {
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        const F cell = stored->cells.load<F>(rows[i]);
-        if constexpr (std::is_same_v<F, Bit>) {
-          take(i, cell);
-        } else {
-          take(i, lift(cell));
+      if constexpr (WordField<F>) {
+        // Gathered and lifted a run at a time, which costs a fraction of lifting cell by cell.
+        std::array<F, 64> cells;
+        std::array<B128, 64> lifted;
+        for (std::size_t done = 0; done < rows.size(); done += cells.size()) {
+          const std::size_t count = std::min(cells.size(), rows.size() - done);
+          for (std::size_t i = 0; i < count; ++i) cells[i] = stored->cells.load<F>(rows[done + i]);
+          lift_block<F>(cells.data(), std::span(lifted).first(count));
+          for (std::size_t i = 0; i < count; ++i) take(done + i, lifted[i]);
+        }
+      } else {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          const F cell = stored->cells.load<F>(rows[i]);
+          if constexpr (std::is_same_v<F, Bit>) {
+            take(i, cell);
+          } else {
+            take(i, lift(cell));
+          }
         }
       }
     });
