@@ -64,7 +64,9 @@ class KeccakSkipState final : public SkipBlockEvaluator {
     for (std::size_t coset = 1; coset < DEGREE; ++coset) {
       std::array<B8, BLOCK_ROWS> s;
       extensions_[coset - 1].extend(BlockMask::from_words(active, 0), s);
-      for (std::size_t v = 0; v < BLOCK_ROWS; ++v) *g++ += lift(s[v]) * q[coset * BLOCK_ROWS + v];
+      std::array<B128, BLOCK_ROWS> lifted;
+      lift_block<B8>(s.data(), lifted);
+      for (std::size_t v = 0; v < BLOCK_ROWS; ++v) *g++ += lifted[v] * q[coset * BLOCK_ROWS + v];
     }
   }
 
