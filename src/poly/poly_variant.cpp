@@ -36,6 +36,11 @@ B256 stored_sum(const PolyVariant::Column& column, std::size_t first, std::span<
   return visit_cell_type(cells.type, [&]<class F>(std::type_identity<F>) {
     if constexpr (std::same_as<F, Bit>) {
       return sum_where(weights, [&](std::size_t e) { return cells.data[first + e] & 1; });
+    } else if constexpr (!WordField<F>) {
+      // Cells of B128 need no lift.
+      MixedAccumulator sum;
+      for (std::size_t e = 0; e < weights.size(); ++e) sum.add_product(cells.load<F>(first + e), weights[e]);
+      return sum.reduce();
     } else {
       // Lifted a run at a time, which costs a fraction of lifting cell by cell.
       MixedAccumulator sum;
