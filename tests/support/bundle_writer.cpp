@@ -7,6 +7,7 @@
 #include "base/overloaded.h"
 #include "bundle_generated.h"
 #include "interface/bundle/decode.h"
+#include "zorvek.h"
 
 namespace zorvek::test {
 namespace {
@@ -80,6 +81,8 @@ class BundleWriter {
   }
 
   TableParts table_parts(const TableDef& table) {
+    // A chiplet's types may come from its expander, as many as it likes; no bundle could spell out more than this.
+    ZORVEK_CHECK(table.virtual_width() <= ZORVEK_MAX_BUNDLE_BYTES, "a virtual layout does not fit in a bundle");
     const ConstraintAst& ast = table.constraint_ast;
     const auto nodes = list(ast.nodes);
     const auto roots = fbb_.CreateVector(ast.roots);
