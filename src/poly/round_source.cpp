@@ -29,9 +29,10 @@ std::size_t lazy_limit(std::size_t num_vars) {
 }
 
 // Bits and stored columns also stay folded while their folds would be large, up to these many bound variables. Then
-// a folded bit takes half the room of the stored one, and a folded B128 column a quarter.
+// a folded bit takes half the room of the stored one, and a folded B128 column half as well. A stored column that
+// stays folded is read, and its cells lifted, again in every round, so it stays so for one variable only.
 constexpr std::size_t SMALL_BIT_VARS = 9;
-constexpr std::size_t SMALL_COLUMN_VARS = 3;
+constexpr std::size_t SMALL_COLUMN_VARS = 2;
 
 bool is_large(std::size_t columns, std::size_t rows) { return columns * rows * sizeof(B256) > std::size_t{8} << 20; }
 

@@ -99,7 +99,7 @@ TEST(RoundSources, WordBitsOfTallTablesStayInTheirWordsForSixVariables) {
   }
 }
 
-TEST(RoundSources, ColumnsOfWideTablesStayStoredForTwoVariables) {
+TEST(RoundSources, ColumnsOfWideTablesStayStoredForOneVariable) {
   test::Random random(4);
   test::RandomSources make(10, random);
   const std::vector<LoweredSource> kinds{PolyVariant(PolyVariant::Column{make.cells(ColumnType::B128), true}),
@@ -112,7 +112,7 @@ TEST(RoundSources, ColumnsOfWideTablesStayStoredForTwoVariables) {
     const std::vector<B256> weights = block_weights(1, random);
     sources.bind(weights[1]);
     dense.fold(weights);
-    EXPECT_EQ(std::holds_alternative<FoldedColumn>(sources[0]), bound <= 2) << bound;
+    EXPECT_EQ(std::holds_alternative<FoldedColumn>(sources[0]), bound <= 1) << bound;
     expect_same_rows(sources, dense, std::array<SourceIndex, 2>{0, 1});
     EXPECT_EQ(sources.value_at(0, dense.row_count() - 1), dense.rows.back()[0]);
   }
