@@ -26,8 +26,8 @@ namespace zorvek {
 // What a lowering may spend. A term costs about 256 bytes from the lowering to the last round: its coefficient, its
 // factors and their list (at most 120 bytes), its place in the lowering's index, and its share of the round kernels'
 // code and of the skip round's plan. So 2^18 terms held at once, those of the finished constraints included, stay
-// within 64 MiB. Each term made, kept or merged, costs a product of field elements and a look-up; 2^24 of them take a
-// phone a few seconds. A table that needs more is refused before it has more.
+// within 64 MiB. Each term made, kept or merged, costs a product of field elements and a look-up, so 2^24 of them bound
+// the time as well. A table that needs more is refused before it has more.
 inline constexpr std::size_t MAX_LOWERED_TERMS = std::size_t{1} << 18;
 inline constexpr std::size_t MAX_TERM_PRODUCTS = std::size_t{1} << 24;
 

@@ -92,6 +92,15 @@ void publish(const std::vector<T>& values) {
 // Counts that cover whole steps of 16 values and a rest.
 constexpr std::size_t CELLS = 37;
 
+// Maps CELLS secret values of In to as many of Out with map(inputs, outputs), and publishes the outputs.
+template <typename In, typename Out, typename Map>
+void map_block(Map map) {
+  const auto inputs = secrets<In>(CELLS);
+  std::vector<Out> out(CELLS);
+  map(inputs.data(), std::span(out));
+  publish(out);
+}
+
 struct Probe {
   std::string name;
   std::function<void()> run;
@@ -103,24 +112,10 @@ void lane_probes(std::vector<Probe>& probes, const char* name) {
     probes.push_back({std::string(what) + " of " + name, std::move(probe)});
   };
   add("lift", [] { publish(lift(secret<F>())); });
-  add("lift_block", [] {
-    const auto cells = secrets<F>(CELLS);
-    std::vector<B128> out(CELLS);
-    lift_block<F>(cells.data(), out);
-    publish(out);
-  });
-  add("lift_column", [] {
-    const auto cells = secrets<F>(CELLS);
-    std::vector<B256> out(CELLS);
-    lift_column<F>(cells.data(), out);
-    publish(out);
-  });
-  add("embed_block into B128", [] {
-    const auto cells = secrets<F>(CELLS);
-    std::vector<B128> out(CELLS);
-    embed_block<B128, F>(cells.data(), out);
-    publish(out);
-  });
+  add("lift_block", [] { map_block<F, B128>([](const F* cells, auto out) { lift_block<F>(cells, out); }); });
+  add("lift_column", [] { map_block<F, B256>([](const F* cells, auto out) { lift_column<F>(cells, out); }); });
+  add("embed_block into B128",
+      [] { map_block<F, B128>([](const F* cells, auto out) { embed_block<B128, F>(cells, out); }); });
   if constexpr (WordField<F>) {
     using Word = typename F::Word;
     add("product", [] { publish(secret<F>() * secret<F>()); });
@@ -132,18 +127,9 @@ void lane_probes(std::vector<Probe>& probes, const char* name) {
       for (std::size_t position = 0; position < F::BITS; ++position) publish(tower_bit(cell, position));
     });
     add("absolute_trace", [] { publish(absolute_trace(secret<F>())); });
-    add("to_tower_block", [] {
-      const auto cells = secrets<F>(CELLS);
-      std::vector<Word> out(CELLS);
-      to_tower_block<F>(cells.data(), out);
-      publish(out);
-    });
-    add("lane_from_tower_block", [] {
-      const auto words = secrets<Word>(CELLS);
-      std::vector<F> out(CELLS);
-      lane_from_tower_block<F>(words.data(), out);
-      publish(out);
-    });
+    add("to_tower_block", [] { map_block<F, Word>([](const F* cells, auto out) { to_tower_block<F>(cells, out); }); });
+    add("lane_from_tower_block",
+        [] { map_block<Word, F>([](const Word* words, auto out) { lane_from_tower_block<F>(words, out); }); });
     add("embed from Bit and B8", [] {
       publish(embed<F>(secret<Bit>()));
       publish(embed<F>(secret<B8>()));
