@@ -57,6 +57,8 @@ std::string describe(const MerkleError::SubtreeNotPowerOfTwo& e) {
 
 std::string describe(TranscriptError::EmptyRange /*e*/) { return "index challenge over an empty range"; }
 
+std::string describe(ProofError::TooLarge /*e*/) { return "cannot grow buffer beyond 2 gigabytes"; }
+
 std::string describe(const ProverError::Protocol& e) { return fill("Protocol error ({}): {}", e.component, e.message); }
 std::string describe(const ProverError::InvariantViolation& e) { return fill("Invariant violation: {}", e.code); }
 

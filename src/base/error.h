@@ -77,6 +77,11 @@ namespace TranscriptError {
 struct EmptyRange {};
 }  // namespace TranscriptError
 
+// The proof as a whole.
+namespace ProofError {
+struct TooLarge {};  // its buffer would pass the 2 GiB that its offsets can address
+}  // namespace ProofError
+
 class ProverError {
  public:
   struct Protocol {
@@ -93,7 +98,7 @@ class ProverError {
                    ConfigError::NoiseCellsDontFit, TraceError::InvalidParameters, TraceError::ColumnLengthMismatch,
                    MerkleError::LeafIndexOutOfBounds, MerkleError::NoLevelBelow, MerkleError::SubtreeRootMismatch,
                    MerkleError::SubtreesDoNotTile, MerkleError::SubtreeNotPowerOfTwo, TranscriptError::EmptyRange,
-                   Protocol, InvariantViolation>;
+                   ProofError::TooLarge, Protocol, InvariantViolation>;
 
   explicit ProverError(const Cause& cause) : cause_(cause) {}
 

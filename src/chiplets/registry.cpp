@@ -23,12 +23,12 @@ struct Placement {
 
 class KernelResolver {
  public:
-  KernelResolver(const ChipletRegistry& registry, const TableDef& table, const LoweredConstraints& lowered)
-      : registry_(registry), table_(table), lowered_(lowered) {}
+  KernelResolver(KernelLookup& lookup, const TableDef& table, const LoweredConstraints& lowered)
+      : lookup_(lookup), registry_(lookup.registry()), table_(table), lowered_(lowered) {}
 
   Result<InlineKernels> resolve(CancelFlag cancel) && {
     const Placement whole{&table_, 0, 0};
-    if (const ChipletKernelBuilder build = registry_.find_kernel_builder(table_)) accept_inline_kernel(build, whole);
+    if (const ChipletKernelBuilder build = lookup_.find(table_)) accept_inline_kernel(build, whole);
     collect_inline_chiplet_hints(whole);
 
     // Hints may reach one placement along exponentially many paths.
@@ -46,11 +46,7 @@ class KernelResolver {
   }
 
  private:
-  ChipletKernelBuilder builder_of(const TableDef& chiplet) {
-    const auto [known, is_new] = builders_.try_emplace(&chiplet);
-    if (is_new) known->second = registry_.find_kernel_builder(chiplet);
-    return known->second;
-  }
+  ChipletKernelBuilder builder_of(const TableDef& chiplet) { return lookup_.find(chiplet); }
 
   bool leads_to_kernel(const TableDef& chiplet) {
     if (const auto known = leads_to_kernel_.find(&chiplet); known != leads_to_kernel_.end()) return known->second;
@@ -108,11 +104,11 @@ class KernelResolver {
     }
   }
 
+  KernelLookup& lookup_;
   const ChipletRegistry& registry_;
   const TableDef& table_;
   const LoweredConstraints& lowered_;
   std::vector<Placement> pending_;
-  std::map<const TableDef*, ChipletKernelBuilder> builders_;
   std::map<const TableDef*, bool> leads_to_kernel_;
   std::map<const TableDef*, std::optional<Digest>> own_digests_;
   InlineKernels kernels_;
@@ -121,14 +117,26 @@ class KernelResolver {
 }  // namespace
 
 ChipletKernelBuilder ChipletRegistry::find_kernel_builder(const TableDef& table) const {
+  const FingerprintShape shape = fingerprint_shape(table);
+  const auto of_shape = [&](const ChipletEntry& entry) { return entry.shape == shape; };
+  if (std::ranges::none_of(entries_, of_shape)) return nullptr;
   const std::string fingerprint = to_hex(chiplet_fingerprint(table));
   const auto entry = std::ranges::find(entries_, fingerprint, &ChipletEntry::fingerprint);
   return entry == entries_.end() ? nullptr : entry->kernel;
 }
 
-Result<InlineKernels> resolve_inline_kernels(const ChipletRegistry& registry, const TableDef& table,
+ChipletKernelBuilder KernelLookup::find(const TableDef& table) {
+  const auto find_once = [&](auto& found, const auto& key) {
+    const auto [known, is_new] = found.try_emplace(key);
+    if (is_new) known->second = registry_.find_kernel_builder(table);
+    return known->second;
+  };
+  return table.site.bundle_offset ? find_once(by_site_, *table.site.bundle_offset) : find_once(by_table_, &table);
+}
+
+Result<InlineKernels> resolve_inline_kernels(KernelLookup& lookup, const TableDef& table,
                                              const LoweredConstraints& lowered, CancelFlag cancel) {
-  return KernelResolver(registry, table, lowered).resolve(cancel);
+  return KernelResolver(lookup, table, lowered).resolve(cancel);
 }
 
 }  // namespace zorvek

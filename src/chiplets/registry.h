@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,6 +28,7 @@ using ChipletKernelBuilder = std::unique_ptr<InlineKernel> (*)(const KernelBindi
 
 struct ChipletEntry {
   std::string_view fingerprint;         // in hexadecimal
+  FingerprintShape shape;               // of the definition, which a table must have before it is hashed
   ChipletDefinitionBuilder definition;  // what the fingerprint was taken from; no proving call builds it
   ChipletKernelBuilder kernel;
 };
@@ -47,7 +49,8 @@ class ChipletRegistry {
   [[nodiscard]] std::span<const ChipletEntry> entries() const { return entries_; }
   [[nodiscard]] const RootRangeDigest& digest() const { return digest_; }
 
-  // Null for a table that is no registered chiplet.
+  // Null for a table that is no registered chiplet. Only a table of some entry's shape is hashed, which costs time in
+  // proportion to its virtual width: that of the entry.
   [[nodiscard]] ChipletKernelBuilder find_kernel_builder(const TableDef& table) const;
 
  private:
@@ -55,11 +58,26 @@ class ChipletRegistry {
   RootRangeDigest digest_;
 };
 
+// The lookups of one call. A chiplet decoded from a bundle is looked up once, however many tables were decoded from
+// its definition; any other table once.
+class KernelLookup {
+ public:
+  explicit KernelLookup(ChipletRegistry registry) : registry_(std::move(registry)) {}
+
+  [[nodiscard]] const ChipletRegistry& registry() const { return registry_; }
+  ChipletKernelBuilder find(const TableDef& table);
+
+ private:
+  ChipletRegistry registry_;
+  std::map<std::size_t, ChipletKernelBuilder> by_site_;
+  std::map<const TableDef*, ChipletKernelBuilder> by_table_;
+};
+
 // The kernel of the table itself, then those of its inline chiplets, depth first in the order of their hints. A kernel
 // is left out when it shares a term with an earlier one, or when the table's roots at the hinted place are not the
-// chiplet's. Each inline chiplet's own roots are digested once, however many hints name it. Fails only on
-// cancellation.
-Result<InlineKernels> resolve_inline_kernels(const ChipletRegistry& registry, const TableDef& table,
+// chiplet's. Each inline chiplet's own roots are digested once, however many hints name it. Polls `cancel` as it goes,
+// and fails only on cancellation.
+Result<InlineKernels> resolve_inline_kernels(KernelLookup& lookup, const TableDef& table,
                                              const LoweredConstraints& lowered, CancelFlag cancel = {});
 
 }  // namespace zorvek

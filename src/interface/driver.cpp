@@ -21,8 +21,11 @@ CallResult<ProofBuffer> prove_bundle(const ProveRequest& request, const Seed& he
                          hedged_seed, request.cancel);
   });
   if (proof) return encode_proof(*proof);
-  return refuse(is_cancellation(proof.error()) ? ZORVEK_STATUS_CANCELLED : ZORVEK_STATUS_PROVER_ERROR,
-                proof.error().text());
+  const ProverError& error = proof.error();
+  const std::uint32_t status = is_cancellation(error)                        ? ZORVEK_STATUS_CANCELLED
+                               : error.as<ProofError::TooLarge>() != nullptr ? ZORVEK_STATUS_PANIC
+                                                                             : ZORVEK_STATUS_PROVER_ERROR;
+  return refuse(status, error.text());
 }
 
 }  // namespace zorvek

@@ -44,16 +44,19 @@ Result<AirProfile> validate_air_table(const TableDef& table) {
   if (table.num_columns != table.virtual_width()) {
     return protocol_error("air", "num_columns does not match the virtual column layout");
   }
-  // Built without masks and helpers, for its checks of the cells and the expander.
-  const ExpansionTable plan = ZORVEK_TRY(prepare_table_expansion(table, {.num_columns = table.num_columns}, false));
+  // Nothing here is kept by virtual column: a few expander entries can name far more columns than could be proved.
+  ZORVEK_TRY(check_cells(table.constraint_ast.nodes, table.num_columns));
+  ExpansionEntries entries;
+  if (table.virtual_expander) entries = table.virtual_expander->entry_list();
+  const ExpansionSummary expansion = ZORVEK_TRY(check_expansion(table.column_layout, entries, table.num_columns));
   const auto units = table_units(table.permutation_checks, m);
   return AirProfile{.num_columns = table.num_columns,
                     .m = m,
                     .unit_count = units.size(),
                     .unit_weight = unit_weight(units, table.permutation_checks),
                     .mul_nodes = count_reachable_mul_nodes(table.constraint_ast),
-                    .bits_read = plan.bits_read,
-                    .has_narrow_columns = has_narrow_columns(plan),
+                    .bits_read = expansion.bits_read,
+                    .has_narrow_columns = expansion.has_narrow_columns,
                     .needs_wide_lanes = needs_wide_lanes(table)};
 }
 

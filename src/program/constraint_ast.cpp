@@ -73,13 +73,21 @@ std::size_t count_reachable_mul_nodes(const ConstraintAst& ast) {
   return count;
 }
 
+Result<void> check_cells(std::span<const AstNode> nodes, std::size_t virtual_width) {
+  const auto outside = [&](const AstNode& node) {
+    const auto* cell = std::get_if<CellNode>(&node);
+    return cell != nullptr && cell->col_index >= virtual_width;
+  };
+  if (std::ranges::any_of(nodes, outside)) return protocol_error("air", "AST cell outside the virtual columns");
+  return {};
+}
+
 Result<std::vector<std::uint8_t>> next_row_mask(std::span<const AstNode> nodes, std::size_t virtual_width) {
+  ZORVEK_TRY(check_cells(nodes, virtual_width));
   std::vector<std::uint8_t> mask(virtual_width);
   for (const AstNode& node : nodes) {
     const auto* cell = std::get_if<CellNode>(&node);
-    if (cell == nullptr) continue;
-    if (cell->col_index >= virtual_width) return protocol_error("air", "AST cell outside the virtual columns");
-    if (cell->next_row) mask[cell->col_index] = 1;
+    if (cell != nullptr && cell->next_row) mask[cell->col_index] = 1;
   }
   return mask;
 }

@@ -119,6 +119,9 @@ Result<void> check_arena(const ConstraintAst& ast);
 std::vector<std::uint8_t> mark_reachable_ast_nodes(const ConstraintAst& ast);
 std::size_t count_reachable_mul_nodes(const ConstraintAst& ast);
 
+// Refuses a cell, reachable or not, outside the virtual columns.
+Result<void> check_cells(std::span<const AstNode> nodes, std::size_t virtual_width);
+
 // One byte a virtual column, 1 where some node, reachable or not, reads it at the next row. Refuses a cell outside.
 Result<std::vector<std::uint8_t>> next_row_mask(std::span<const AstNode> nodes, std::size_t virtual_width);
 

@@ -93,6 +93,18 @@ struct ExpansionTable {
   bool operator==(const ExpansionTable&) const = default;
 };
 
+// What the checks of a table's entries against its layout find, without spelling out a read: whether some physical
+// column is read as bits, and whether some unit of the unpacked table, masks and helpers aside, is narrower than B128.
+struct ExpansionSummary {
+  bool bits_read = false;
+  bool has_narrow_columns = false;
+};
+
+// Checks the entries against the layout and against the `virtual_width` that the table declares. The cost follows the
+// layout and the entries, not the virtual columns that they name.
+Result<ExpansionSummary> check_expansion(std::span<const ColumnType> layout, const ExpansionEntries& entries,
+                                         std::size_t virtual_width);
+
 // With `pack`, narrow columns share units and polynomials as far as 128 bits allow; without it no two columns do.
 Result<ExpansionTable> build_expansion_table(std::span<const ColumnType> layout, const ExpansionEntries& entries,
                                              std::size_t mask_count, std::size_t helper_count,

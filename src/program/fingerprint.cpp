@@ -164,6 +164,12 @@ Digest chiplet_fingerprint(const TableDef& table) {
   return hasher.update(rest.bytes()).finalize();
 }
 
+FingerprintShape fingerprint_shape(const TableDef& table) {
+  return {.virtual_width = table.virtual_width(),
+          .root_count = table.constraint_ast.roots.size(),
+          .endpoint_count = table.permutation_checks.size()};
+}
+
 std::optional<Digest> root_range_digest(const ConstraintAst& ast, std::size_t first_root, std::size_t root_count,
                                         std::size_t column_base) {
   if (saturating_add(first_root, root_count) > ast.roots.size()) return std::nullopt;

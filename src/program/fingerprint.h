@@ -15,6 +15,18 @@ namespace zorvek {
 // neither height, expander, fixed columns, boundaries, bus ids nor names. The arena must have passed check_arena.
 Digest chiplet_fingerprint(const TableDef& table);
 
+// Counts that the fingerprint covers and that cost nothing to read. Tables of different shapes have different
+// fingerprints, so a table is hashed only if its shape is that of a chiplet that it might be.
+struct FingerprintShape {
+  std::size_t virtual_width = 0;
+  std::size_t root_count = 0;
+  std::size_t endpoint_count = 0;
+
+  bool operator==(const FingerprintShape&) const = default;
+};
+
+FingerprintShape fingerprint_shape(const TableDef& table);
+
 // The digest of the roots [first_root, first_root + root_count), with columns counted from column_base. None when the
 // range leaves the roots or reads a column below the base. It costs what those roots reach, not the whole arena.
 std::optional<Digest> root_range_digest(const ConstraintAst& ast, std::size_t first_root, std::size_t root_count,

@@ -64,6 +64,15 @@ struct InlineKernelHint {
   bool operator==(const InlineKernelHint&) const = default;
 };
 
+// Where a decoded chiplet's definition lies in its bundle. Tables decoded from one definition are then known to be one,
+// and what depends on the definition alone, such as its fingerprint, is worked out once for all of them. It is no part
+// of a table's value: equal tables may come from different places, or from none.
+struct DefinitionSite {
+  std::optional<std::size_t> bundle_offset;
+
+  bool operator==(const DefinitionSite& /*other*/) const { return true; }
+};
+
 struct TableDef {
   std::string name{};
   std::size_t num_columns = 0;              // the declared virtual width
@@ -80,6 +89,7 @@ struct TableDef {
   // Set by compile_chiplet_def for a chiplet with an expander, whose virtual_column_layout it then leaves empty: a few
   // entries can name far more virtual columns than a bundle has bytes, so their types are looked up in the entries.
   bool types_from_expander = false;
+  DefinitionSite site{};  // set by the decoder for chiplets
 
   // The virtual columns, whichever of the two holds their types.
   [[nodiscard]] std::size_t virtual_width() const;

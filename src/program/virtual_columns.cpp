@@ -1,5 +1,6 @@
 #include "program/virtual_columns.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,29 @@ Failure wrong_type(const ExpansionEntry& entry) {
 }
 
 }  // namespace
+
+Result<void> check_witness_columns(const TableDef& table, const ColumnTrace& trace) {
+  const auto physical = trace.columns();
+  const std::span<const ColumnType> layout = table.column_layout;
+  if (!table.virtual_expander) {
+    for (std::size_t k = 0; k < std::min(physical.size(), layout.size()); ++k) {
+      if (physical[k].type > layout[k]) return wrong_type({.kind = ExpansionKind::PassThrough, .storage = layout[k]});
+    }
+    return {};
+  }
+  // The entries' storage is the layout's. For each column, the first column from there on that no entry can read.
+  std::vector<std::size_t> next_bad(layout.size() + 1, layout.size());
+  for (std::size_t k = layout.size(); k-- > 0;) {
+    next_bad[k] = k >= physical.size() || physical[k].type != layout[k] ? k : next_bad[k + 1];
+  }
+  for (const ExpansionEntry& entry : table.virtual_expander->entry_list()) {
+    if (entry.count == 0) continue;
+    const std::size_t bad = next_bad[std::min(entry.phy_col_start, layout.size())];
+    if (bad < entry.phy_col_start + entry.count)
+      return bad >= physical.size() ? missing_column(entry) : wrong_type(entry);
+  }
+  return {};
+}
 
 Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace) {
   const auto physical = trace.columns();

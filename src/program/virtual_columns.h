@@ -12,6 +12,12 @@
 
 namespace zorvek {
 
+// Refuses a witness column that a table cannot read as it is: with an expander, a column that some entry reads and
+// that is missing or of a type other than the layout's; without one, a column wider than the layout says. The cost
+// follows the layout and the entries. The errors are those of expand_virtual_columns, and a read through PassThrough
+// stands for a table without an expander.
+Result<void> check_witness_columns(const TableDef& table, const ColumnTrace& trace);
+
 // One stored column or word bit a virtual column. Refuses a trace that lacks a column or has one of another type.
 Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace);
 

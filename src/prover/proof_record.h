@@ -1,6 +1,7 @@
 // A finished proof: all that the proof buffer holds, and nothing that a verifier must not see.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "outer/outer_proof.h"
 
 namespace zorvek {
+
+// The proof's FlatBuffer has signed 32-bit offsets.
+inline constexpr std::size_t MAX_PROOF_BYTES = std::size_t{1} << 31;
 
 // The messages of one sumcheck. Each lacks its value 0, which follows from the running claim.
 struct SumcheckRecord {

@@ -37,6 +37,17 @@ TableRecord to_record(TableProof&& proof) {
           .claimed_values = to_tower(proof.claimed_values)};
 }
 
+// A table's claimed values take 32 bytes a virtual column at least, so a program whose proof could not be encoded is
+// refused from its widths alone, before anything is allocated for its columns.
+Result<void> check_proof_fits(std::span<const CheckedTable> tables) {
+  std::size_t bytes = 0;
+  for (const CheckedTable& table : tables) {
+    bytes = saturating_add(bytes, saturating_mul(table.profile.num_columns, sizeof(TowerB256)));
+  }
+  if (bytes >= MAX_PROOF_BYTES) return fail(ProofError::TooLarge{});
+  return {};
+}
+
 // Each stage fills the members that are declared under its name, and reads those of the stages before it. Every list
 // with one entry a table is in table order: the chiplets, then the main table.
 class ProveBody {
@@ -78,6 +89,9 @@ class ProveBody {
     chiplet_vars.reserve(chiplet_count());
     for (std::size_t t = 0; t < chiplet_count(); ++t) chiplet_vars.push_back(traces_[t]->num_vars());
     tables_ = ZORVEK_TRY(check_program(program_, instance_, config_, traces_.back()->num_vars(), chiplet_vars));
+    ZORVEK_TRY(check_proof_fits(tables_));
+    for (std::size_t t = 0; t < table_count(); ++t) ZORVEK_TRY(check_witness_columns(*tables_[t].def, *traces_[t]));
+    ZORVEK_TRY(cancel_.poll());
 
     for (const CheckedTable& table : tables_) {
       expansions_.push_back(ZORVEK_TRY(prepare_table_expansion(*table.def, table.profile, config_.zero_knowledge)));
@@ -161,7 +175,8 @@ class ProveBody {
   }
 
   Result<void> prove_tables(const ChipletRegistry& registry) {
-    const SharedContext shared{pool_, sources_, bus_challenges_, registry, pad(), cancel_};
+    KernelLookup kernels(registry);
+    const SharedContext shared{pool_, sources_, bus_challenges_, kernels, pad(), cancel_};
     for (std::size_t t = 0; t < table_count(); ++t) {
       const TableContext table{
           .definition = *tables_[t].def,

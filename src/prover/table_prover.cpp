@@ -37,7 +37,7 @@ Result<SecretVector<B256>> prove_zerocheck(const TableContext& table, const Shar
   }
   LoweredConstraints lowered = ZORVEK_TRY(lower_table_constraints(definition.constraint_ast, table.buses.columns,
                                                                   proof.zerocheck_point, alpha, shared.cancel));
-  const InlineKernels kernels = ZORVEK_TRY(resolve_inline_kernels(shared.registry, definition, lowered, shared.cancel));
+  const InlineKernels kernels = ZORVEK_TRY(resolve_inline_kernels(shared.kernels, definition, lowered, shared.cancel));
 
   B256 weight = pow(alpha, definition.constraint_ast.roots.size());
   for (const BoundaryConstraint& boundary : definition.boundary_constraints) {

@@ -46,8 +46,8 @@ struct SharedContext {
   const FoldPool& pool;
   std::span<const ColumnSourceSet> sources;  // of every polynomial of the pool
   const BusChallenges& bus_challenges;
-  const ChipletRegistry& registry;
-  OneTimePad* pad;  // null without zero knowledge
+  KernelLookup& kernels;  // the call's
+  OneTimePad* pad;        // null without zero knowledge
   CancelFlag cancel;
 };
 

@@ -24,6 +24,9 @@ TEST(BuiltinChiplets, EveryKeyIsTheFingerprintOfItsDefinition) {
   for (const ChipletEntry& entry : ChipletRegistry::builtin().entries()) {
     const ChipletDef chiplet = entry.definition().value();
     EXPECT_EQ(to_hex(chiplet_fingerprint(chiplet)), entry.fingerprint) << chiplet.name;
+    const FingerprintShape shape = fingerprint_shape(chiplet);
+    EXPECT_EQ(shape, entry.shape) << chiplet.name << ": {" << shape.virtual_width << ", " << shape.root_count << ", "
+                                  << shape.endpoint_count << "}";
     keys.insert(entry.fingerprint);
   }
   EXPECT_EQ(keys.size(), 21U);
@@ -81,7 +84,7 @@ unsigned fast_paths_taken(const Statement& statement) {
   ZORVEK_CHECK(WatchedKernel::watched != nullptr, "the chiplet is not registered");
   WatchedKernel::taken = NONE;
   const std::string key = to_hex(chiplet_fingerprint(chiplet));
-  const std::array entries{ChipletEntry{key, nullptr, WatchedKernel::build}};
+  const std::array entries{ChipletEntry{key, fingerprint_shape(chiplet), nullptr, WatchedKernel::build}};
   prove_with_registry(statement, ChipletRegistry(entries));
   return WatchedKernel::taken;
 }

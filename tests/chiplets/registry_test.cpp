@@ -52,8 +52,8 @@ TableDef containing(TableDef table, TableDef chiplet, std::vector<InlineKernelHi
 // The first column of each kernel that is resolved when the tables of one and of two products are registered.
 std::vector<std::size_t> resolved_columns(const TableDef& table, const RootRangeDigest& digest = root_range_digest) {
   const std::array keys{to_hex(chiplet_fingerprint(products(1))), to_hex(chiplet_fingerprint(products(2)))};
-  const std::array entries{ChipletEntry{keys[0], nullptr, PlacedKernel::build},
-                           ChipletEntry{keys[1], nullptr, PlacedKernel::build}};
+  const std::array entries{ChipletEntry{keys[0], fingerprint_shape(products(1)), nullptr, PlacedKernel::build},
+                           ChipletEntry{keys[1], fingerprint_shape(products(2)), nullptr, PlacedKernel::build}};
   const std::vector<B256> cells(2);
   const std::vector<B256> point{B256::one()};
   std::vector<std::vector<B256>> storage(table.num_columns, cells);
@@ -61,7 +61,8 @@ std::vector<std::size_t> resolved_columns(const TableDef& table, const RootRange
   for (const std::vector<B256>& column : storage) columns.emplace_back(PolyVariant::B256Column{column, false});
   const LoweredConstraints lowered = lower_table_constraints(table.constraint_ast, columns, point, B256::one()).value();
 
-  const InlineKernels kernels = resolve_inline_kernels(ChipletRegistry(entries, digest), table, lowered).value();
+  KernelLookup lookup(ChipletRegistry(entries, digest));
+  const InlineKernels kernels = resolve_inline_kernels(lookup, table, lowered).value();
   std::vector<std::size_t> found;
   for (const auto& kernel : kernels) found.push_back(static_cast<const PlacedKernel&>(*kernel).first_column);
   return found;

@@ -81,8 +81,8 @@ class MaskedProof {
     sources_ = split_trace_pieces(pool_, traces, seeds).value();
     sources_.insert(sources_.end(), logup_.sources.begin(), logup_.sources.end());
 
-    const ChipletRegistry& registry = ChipletRegistry::builtin();
-    const SharedContext shared{pool_, sources_, challenges_, registry, &pad->pad, {}};
+    KernelLookup kernels(ChipletRegistry::builtin());
+    const SharedContext shared{pool_, sources_, challenges_, kernels, &pad->pad, {}};
     for (std::size_t t = 0; t < count; ++t) {
       const auto inputs =
           std::span(source_.program.public_inputs).first(t + 1 == count ? source_.program.public_inputs.size() : 0);

@@ -14,11 +14,20 @@
 namespace zorvek {
 namespace {
 
-Result<std::vector<ChipletDef>> decode_chiplet_defs(const WireTables<wire::ChipletDef>* chiplets, LabelSet& labels);
+// What every chiplet of one bundle needs: the labels so far, and where the bundle begins.
+struct ChipletDecoder {
+  LabelSet& labels;
+  const std::uint8_t* bundle_start = nullptr;
+};
+
+Result<std::vector<ChipletDef>> decode_chiplet_defs(const WireTables<wire::ChipletDef>* chiplets,
+                                                    ChipletDecoder& decoder);
 
 // Recurses on inline chiplets, which the structural check has limited to VERIFIER_MAX_DEPTH levels.
-Result<ChipletDef> decode_chiplet_def(const wire::ChipletDef& chiplet, LabelSet& labels) {
+Result<ChipletDef> decode_chiplet_def(const wire::ChipletDef& chiplet, ChipletDecoder& decoder) {
+  LabelSet& labels = decoder.labels;
   TableDef table;
+  table.site.bundle_offset = reinterpret_cast<const std::uint8_t*>(&chiplet) - decoder.bundle_start;
   if (chiplet.name() == nullptr) return wire_error("missing chiplet name");
   table.name = chiplet.name()->str();
   table.num_columns = chiplet.num_columns();
@@ -30,13 +39,14 @@ Result<ChipletDef> decode_chiplet_def(const wire::ChipletDef& chiplet, LabelSet&
   table.permutation_checks = ZORVEK_TRY(decode_permutation_checks(chiplet.permutation_checks(), labels));
   table.virtual_expander = ZORVEK_TRY(decode_virtual_expander(chiplet.virtual_expander()));
   table.fixed_columns = ZORVEK_TRY(decode_fixed_columns(chiplet.fixed_columns()));
-  table.inline_chiplets = ZORVEK_TRY(decode_chiplet_defs(chiplet.inline_chiplets(), labels));
+  table.inline_chiplets = ZORVEK_TRY(decode_chiplet_defs(chiplet.inline_chiplets(), decoder));
   table.inline_chiplet_kernels = decode_inline_chiplet_kernels(chiplet.inline_chiplet_kernels());
   return compile_chiplet_def(std::move(table));
 }
 
-Result<std::vector<ChipletDef>> decode_chiplet_defs(const WireTables<wire::ChipletDef>* chiplets, LabelSet& labels) {
-  return decode_each(chiplets, [&](const wire::ChipletDef* chiplet) { return decode_chiplet_def(*chiplet, labels); });
+Result<std::vector<ChipletDef>> decode_chiplet_defs(const WireTables<wire::ChipletDef>* chiplets,
+                                                    ChipletDecoder& decoder) {
+  return decode_each(chiplets, [&](const wire::ChipletDef* chiplet) { return decode_chiplet_def(*chiplet, decoder); });
 }
 
 // A bundle's traces are never proved, so they are checked where they lie and no copy is left to wipe.
@@ -78,11 +88,12 @@ Result<ProverConfig> decode_config(const wire::ProverConfig* config) {
                       .early_stop_vars = config->early_stop_vars()};
 }
 
-Result<DecodedBundle> decode_root(const wire::ProgramBundle& root) {
+Result<DecodedBundle> decode_root(const wire::ProgramBundle& root, const std::uint8_t* bundle_start) {
   if (root.version() != BUNDLE_WIRE_VERSION) return wire_error("wire format version mismatch");
   if (root.name() == nullptr) return wire_error("bundle missing program name");
 
   LabelSet labels;
+  ChipletDecoder chiplets{labels, bundle_start};
   DecodedBundle bundle;
   Program& program = bundle.program;
   TableDef& table = program.main;
@@ -95,8 +106,8 @@ Result<DecodedBundle> decode_root(const wire::ProgramBundle& root) {
   table.boundary_constraints = ZORVEK_TRY(decode_boundary_constraints(root.boundary_constraints()));
   table.permutation_checks = ZORVEK_TRY(decode_permutation_checks(root.permutation_checks(), labels));
   table.virtual_expander = ZORVEK_TRY(decode_virtual_expander(root.virtual_expander()));
-  program.chiplet_defs = ZORVEK_TRY(decode_chiplet_defs(root.chiplet_defs(), labels));
-  table.inline_chiplets = ZORVEK_TRY(decode_chiplet_defs(root.inline_chiplets(), labels));
+  program.chiplet_defs = ZORVEK_TRY(decode_chiplet_defs(root.chiplet_defs(), chiplets));
+  table.inline_chiplets = ZORVEK_TRY(decode_chiplet_defs(root.inline_chiplets(), chiplets));
   table.inline_chiplet_kernels = decode_inline_chiplet_kernels(root.inline_chiplet_kernels());
   program.public_inputs = decode_elements(root.public_inputs());
   program.num_rows = root.num_rows();
@@ -114,12 +125,13 @@ Result<DecodedBundle> decode_root(const wire::ProgramBundle& root) {
 Result<DecodedBundle> decode_bundle(std::span<const std::uint8_t> bytes) {
   if (!verify_bundle(bytes, bundle_verifier_options(bytes.size()))) return wire_error("invalid FlatBuffer");
   if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(std::uint64_t) == 0) {
-    return decode_root(*wire::GetProgramBundle(bytes.data()));
+    return decode_root(*wire::GetProgramBundle(bytes.data()), bytes.data());
   }
   // The accessors dereference typed pointers. The copy may hold a witness, so it is wiped.
   SecretVector<std::uint64_t> aligned(div_ceil(bytes.size(), sizeof(std::uint64_t)));
   std::ranges::copy(bytes, reinterpret_cast<std::uint8_t*>(aligned.data()));
-  return decode_root(*wire::GetProgramBundle(aligned.data()));
+  const auto* start = reinterpret_cast<const std::uint8_t*>(aligned.data());
+  return decode_root(*wire::GetProgramBundle(start), start);
 }
 
 }  // namespace zorvek

@@ -37,7 +37,7 @@ class ProofWriter {
   // The builder itself would abort at its limit, or carry on with wrapped offsets.
   void require_room(std::size_t bytes) const {
     if (fbb_.GetSize() + bytes + TABLE_ALLOWANCE >= max_bytes_) {
-      throw std::overflow_error("cannot grow buffer beyond 2 gigabytes");
+      throw std::overflow_error(ProverError(ProofError::TooLarge{}).text());
     }
   }
 

@@ -12,9 +12,6 @@ namespace zorvek {
 
 inline constexpr std::uint32_t PROOF_WIRE_VERSION = 9;
 
-// FlatBuffers has signed 32-bit offsets.
-inline constexpr std::size_t MAX_PROOF_BYTES = std::size_t{1} << 31;
-
 // An allocation of exactly the proof's size, ready to pass to the host.
 struct ProofBuffer {
   std::unique_ptr<std::uint8_t[]> data;
@@ -23,7 +20,7 @@ struct ProofBuffer {
   std::span<const std::uint8_t> bytes() const { return {data.get(), size}; }
 };
 
-// Throws std::overflow_error rather than let the buffer reach max_bytes.
+// Throws std::overflow_error, with the text of ProofError::TooLarge, rather than let the buffer reach max_bytes.
 ProofBuffer encode_proof(const ProofRecord& proof, std::size_t max_bytes = MAX_PROOF_BYTES);
 
 }  // namespace zorvek

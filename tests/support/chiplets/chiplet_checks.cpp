@@ -167,7 +167,10 @@ TableWitness random_witness(const TableDef& table, std::size_t num_rows, Random&
 LoweredTable::LoweredTable(const TableDef& table, const TableWitness& witness, Random& random)
     : columns(constrained_columns(table, witness)),
       lowered(lower_at_random(table, columns, witness.num_rows(), random)),
-      kernels(resolve_inline_kernels(ChipletRegistry::builtin(), table, lowered).value()) {}
+      kernels([&] {
+        KernelLookup lookup(ChipletRegistry::builtin());
+        return resolve_inline_kernels(lookup, table, lowered).value();
+      }()) {}
 
 std::size_t roots_in_kernels(const TableDef& table, std::size_t num_rows) {
   Random random;
