@@ -68,6 +68,17 @@ std::vector<std::size_t> resolved_columns(const TableDef& table, const RootRange
   return found;
 }
 
+// 2^20 words read as bits 2^14 times: 2^40 virtual columns, which a fingerprint would take hours to hash.
+TableDef wide_chiplet() {
+  VirtualExpanderBuilder expander;
+  expander.expand_bits(pow2(20), ColumnType::B64);
+  for (std::size_t i = 1; i < pow2(14); ++i) expander.reuse_expand_bits(0, pow2(20));
+  return compile_chiplet_def({.num_columns = pow2(40),
+                              .column_layout = std::vector(pow2(20), ColumnType::B64),
+                              .virtual_expander = expander.build().value()})
+      .value();
+}
+
 TEST(KernelResolution, FollowsHintsThatHoldAndDropsKernelsThatMeet) {
   const TableDef one = products(1);
   const TableDef two = products(2);
@@ -87,6 +98,7 @@ TEST(KernelResolution, FollowsHintsThatHoldAndDropsKernelsThatMeet) {
       {"roots past the end", containing(products(3), two, {{0, 2, 4}}), {}},
       {"no such chiplet", containing(products(3), one, {{1, 0, 0}}), {}},
       {"offsets that would wrap", containing(products(5), three, {{0, U64_MAX - 1, U64_MAX - 3}}), {}},
+      {"a chiplet of the shape of none", containing(products(3), wide_chiplet(), {{0, 0, 0}, {0, 1, 2}}), {}},
   };
   for (const auto& c : cases) EXPECT_EQ(resolved_columns(c.table), c.columns) << c.what;
 }

@@ -103,6 +103,8 @@ TEST(Prove, ReportsTheFirstFault) {
        "column 3: unknown col_type 255"},
       {[&] { call.chiplets_len = 0; }, 9,
        "Protocol error (prover): chiplet_defs count must match chiplet_traces count"},
+      {[&] { call.host.main[0].col_type = ZORVEK_COLUMN_B64, call.host.main[0].data = call.zeros.data(); }, 9,
+       "Protocol error (virtual_expand): PassThrough B32: column type mismatch"},
       {[&] { call.cancel = flag.get(); }, 6, cancelled_text()},
       {[&] { --call.main_len; }, 9, "Invariant violation: lp10"},
       {[&] { call.label = call.zeros.data(), call.label_len = 256; }, 0, ""},
@@ -144,6 +146,33 @@ TEST(Prove, RefusesProgramsThatBreakARule) {
     const ProveOutcome outcome = prove(statement);
     EXPECT_EQ(outcome.status, ZORVEK_STATUS_PROVER_ERROR);
     EXPECT_EQ(outcome.message, fill("Protocol error {}", c.message));
+  }
+}
+
+// A table with an expander reads each column as the type of its entry; one without reads a column as it is, and can
+// take one narrower than its layout, but not one wider.
+TEST(Prove, RefusesWitnessColumnsThatItsTableCannotRead) {
+  const std::vector<std::uint64_t> zeros(1024 * 2);
+  const struct {
+    std::string_view statement;
+    std::function<void(std::vector<WitnessColumn>&)> spoil;
+    std::string_view message;
+  } cases[] = {
+      {"two_tables", [&](auto& main) { main[2].col_type = ZORVEK_COLUMN_B32, main[2].data = zeros.data(); },
+       "PassThrough B16: column type mismatch"},
+      {"packed_bits", [&](auto& main) { main[1].col_type = ZORVEK_COLUMN_B32, main[1].data = zeros.data(); },
+       "ExpandBits B16: column type mismatch"},
+      {"packed_bits", [&](auto& main) { main[1].col_type = ZORVEK_COLUMN_B8; }, "ExpandBits B16: column type mismatch"},
+      {"packed_bits", [&](auto& main) { main.pop_back(); }, "missing physical column for ExpandBits"},
+  };
+  for (const auto& c : cases) {
+    const KnownAnswer answer = load_known_answer(c.statement, false);
+    HostWitness host(answer.witness);
+    c.spoil(host.main);
+    const auto outcome = prove_bundle({answer.bundle, host.main, host.chiplets, {}, {}}, Seed{}, process_worker_pool);
+    ASSERT_FALSE(outcome) << c.message;
+    EXPECT_EQ(outcome.error().status, ZORVEK_STATUS_PROVER_ERROR);
+    EXPECT_EQ(outcome.error().message, fill("Protocol error (virtual_expand): {}", c.message));
   }
 }
 

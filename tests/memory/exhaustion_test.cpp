@@ -158,21 +158,48 @@ TEST(Exhaustion, EndsASmallBundleThatAsksForTooMuch) {
   }
 }
 
-// Sixteen expander entries name 2^26 virtual columns. Twelve such chiplets cost about their bundle's bytes before the
-// call is refused for their missing witnesses.
+// Expander entries can name far more virtual columns than any proof could hold: each chiplet here reads its words as
+// bits again and again. Such tables cost about their bundle's bytes before the call is refused, for the rule that they
+// break, or as a proof past the 2 GiB that its offsets can address.
 TEST(Exhaustion, IsNotReachedByChipletsOfManyVirtualColumns) {
-  constexpr std::size_t WORDS = 65'536;
-  VirtualExpanderBuilder expander;
-  expander.expand_bits(WORDS, ColumnType::B64);
-  for (int i = 0; i < 15; ++i) expander.reuse_expand_bits(0, WORDS);
-  const TableDef wide{.num_columns = 16 * 64 * WORDS,
-                      .column_layout = std::vector(WORDS, ColumnType::B64),
-                      .virtual_expander = expander.build().value()};
-  Statement statement = load_known_answer("fibonacci", false).statement();
-  statement.program.chiplet_defs.assign(12, wide);
-  const ProveOutcome outcome = Host(statement).call([] { heap::limit_growth(pow2(24)); });
-  EXPECT_EQ(outcome.status, ZORVEK_STATUS_PROVER_ERROR);
-  EXPECT_EQ(outcome.message, "Protocol error (prover): chiplet_defs count must match chiplet_traces count");
+  const auto wide = [](std::size_t words, std::size_t reads) {
+    VirtualExpanderBuilder expander;
+    expander.expand_bits(words, ColumnType::B64);
+    for (std::size_t i = 1; i < reads; ++i) expander.reuse_expand_bits(0, words);
+    return TableDef{.num_columns = reads * 64 * words,
+                    .column_layout = std::vector(words, ColumnType::B64),
+                    .virtual_expander = expander.build().value()};
+  };
+  const auto one_row = [&](Statement& s, TableDef chiplet) {
+    s.witness.chiplets = {TableWitness(chiplet.column_layout, 1)};
+    s.program.chiplet_defs = {std::move(chiplet)};
+  };
+  const struct {
+    const char* what;
+    std::function<void(Statement&)> spoil;
+    std::uint32_t status;
+    std::string message;
+  } cases[] = {
+      {"twelve chiplets of 2^26 columns without witnesses",
+       [&](Statement& s) { s.program.chiplet_defs.assign(12, wide(65'536, 16)); }, ZORVEK_STATUS_PROVER_ERROR,
+       "Protocol error (prover): chiplet_defs count must match chiplet_traces count"},
+      {"a chiplet of 2.1 x 10^9 columns", [&](Statement& s) { one_row(s, wide(8'192, 4'000)); }, ZORVEK_STATUS_PANIC,
+       "cannot grow buffer beyond 2 gigabytes"},
+      {"the same with a cell past its columns",
+       [&](Statement& s) {
+         TableDef chiplet = wide(8'192, 4'000);
+         chiplet.constraint_ast.add_root(chiplet.constraint_ast.cell(chiplet.num_columns));
+         one_row(s, std::move(chiplet));
+       },
+       ZORVEK_STATUS_PROVER_ERROR, "Protocol error (air): AST cell outside the virtual columns"},
+  };
+  for (const auto& c : cases) {
+    Statement statement = load_known_answer("fibonacci", false).statement();
+    c.spoil(statement);
+    const ProveOutcome outcome = Host(statement).call([] { heap::limit_growth(pow2(24)); });
+    EXPECT_EQ(outcome.status, c.status) << c.what;
+    EXPECT_EQ(outcome.message, c.message) << c.what;
+  }
 }
 
 }  // namespace
