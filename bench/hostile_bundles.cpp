@@ -1,6 +1,7 @@
 // Hostile bundles: small inputs that ask the prover for much time or memory. Each case is built in memory, then proved
 // by one call of zorvek_prove in a child process whose address space is limited; the parent enforces a timeout and
-// reports the status, the message, the time of the call and the child's peak of resident memory.
+// reports the status, the message, the time of the call, the child's peak of resident memory, the size of the proof and
+// whether the call kept to its case's limit.
 //
 //   zorvek_hostile_bench [--timeout SECONDS] [--threads N] [--limit-mib MIB] [NAME]
 //
@@ -17,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -27,9 +29,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/check.h"
 #include "bundle_generated.h"
 #include "interface/bundle/decode.h"
 #include "program/circuit_builder.h"
@@ -43,15 +47,53 @@ namespace {
 using test::StatementWitness;
 using test::TableWitness;
 
+using ChipletOffset = flatbuffers::Offset<wire::ChipletDef>;
+
+// How long after the start the call of a cancelled case is asked to stop.
+constexpr std::chrono::milliseconds CANCEL_AFTER{300};
+
 struct HostileInput {
   std::vector<std::uint8_t> bundle;
   StatementWitness witness;
+  bool cancel = false;  // request the call's flag CANCEL_AFTER into it
 };
+
+struct Outcome {
+  std::string status;  // a number, or "-" when the call did not end
+  std::string message;
+  double milliseconds = 0;
+  double peak_mib = 0;
+  double base_mib = 0;
+  std::uint64_t proof_bytes = 0;               // 0 without a proof
+  std::optional<double> after_cancel_ms = {};  // from the request to the return, when the request came first
+
+  bool ended() const { return status != "-"; }
+  double added_mib() const { return peak_mib - base_mib; }
+};
+
+// What a case may cost, and whether an outcome kept to it.
+struct Limit {
+  const char* text;
+  bool (*kept)(const Outcome&);
+};
+
+constexpr Limit QUICK{"1 s, 64 MiB", [](const Outcome& outcome) {
+                        return outcome.ended() && outcome.milliseconds <= 1000 && outcome.added_mib() <= 64;
+                      }};
+constexpr Limit PROMPT_CANCEL{"cancel 100 ms", [](const Outcome& outcome) {
+                                const bool prompt = outcome.after_cancel_ms && *outcome.after_cancel_ms <= 100;
+                                return outcome.ended() && (outcome.milliseconds <= 1000 || prompt);
+                              }};
+constexpr Limit PROOF_SIZED{"5 proof+64 MiB", [](const Outcome& outcome) {
+                              const double proof_mib = static_cast<double>(outcome.proof_bytes) / (1 << 20);
+                              return outcome.proof_bytes > 0 && outcome.added_mib() <= 5 * proof_mib + 64;
+                            }};
 
 struct HostileCase {
   const char* name;
   const char* title;
   std::function<HostileInput()> make;
+  Limit limit;
 };
 
 // A main table of `width` zero columns of B32, with one constraint: the root of `ast`.
@@ -109,44 +151,65 @@ HostileInput wide_products() {
   return single_table("wide_products", column, std::move(ast));
 }
 
-// One chiplet definition whose expander reads 65,536 B64 words as bits sixteen times over (2^26 virtual columns),
-// listed 12 times in chiplet_defs by one shared offset. The call passes no chiplet witness, and the bundle has no
-// chiplet traces.
-HostileInput shared_wide_chiplets() {
-  constexpr std::uint32_t words = 65536;
-  constexpr std::uint32_t reads = 16;
-  flatbuffers::FlatBufferBuilder fbb;
-  const auto one_cell_ast = [&] {
-    const std::vector<flatbuffers::Offset<wire::AstNode>> nodes{wire::CreateAstNode(fbb, wire::AstNodeTag::Cell, 0)};
-    const std::vector<std::uint32_t> roots{0};
-    return wire::CreateConstraintAstDirect(fbb, &nodes, &roots);
-  };
+// The roots of a hand-written table: none, column 0, or the product of columns 0 and 1.
+enum class Roots { None, Cell, Product };
 
+flatbuffers::Offset<wire::ConstraintAst> wire_ast(flatbuffers::FlatBufferBuilder& fbb, Roots roots) {
+  std::vector<flatbuffers::Offset<wire::AstNode>> nodes;
+  if (roots != Roots::None) nodes.push_back(wire::CreateAstNode(fbb, wire::AstNodeTag::Cell, 0));
+  if (roots == Roots::Product) {
+    nodes.push_back(wire::CreateAstNode(fbb, wire::AstNodeTag::Cell, 1));
+    nodes.push_back(wire::CreateAstNode(fbb, wire::AstNodeTag::Mul, 0, false, nullptr, 0, 1));
+  }
+  std::vector<std::uint32_t> root_nodes;
+  if (!nodes.empty()) root_nodes.push_back(static_cast<std::uint32_t>(nodes.size() - 1));
+  return wire::CreateConstraintAstDirect(fbb, &nodes, &root_nodes);
+}
+
+// A chiplet of `words` B64 physical columns, read by one entry of `first` (ExpandBits or PassThrough) and then again as
+// bits by `reuses` entries. Its num_columns is the virtual width, which must fit the field's 32 bits.
+ChipletOffset wide_chiplet(flatbuffers::FlatBufferBuilder& fbb, std::uint32_t words, wire::ExpansionKind first,
+                           std::uint32_t reuses, Roots roots) {
   std::vector<flatbuffers::Offset<wire::ExpansionEntry>> entries{
-      wire::CreateExpansionEntry(fbb, wire::ExpansionKind::ExpandBits, words, wire::ColumnType::B64)};
-  for (std::uint32_t read = 1; read < reads; ++read) {
+      wire::CreateExpansionEntry(fbb, first, words, wire::ColumnType::B64)};
+  for (std::uint32_t read = 0; read < reuses; ++read) {
     entries.push_back(
         wire::CreateExpansionEntry(fbb, wire::ExpansionKind::ReuseExpandBits, words, wire::ColumnType::B64, 0));
   }
+  const std::uint64_t first_width = first == wire::ExpansionKind::ExpandBits ? std::uint64_t{64} * words : words;
+  const std::uint64_t width = first_width + std::uint64_t{64} * words * reuses;
+  ZORVEK_CHECK(std::in_range<std::uint32_t>(width), "the chiplet's virtual width does not fit num_columns");
   const std::vector<wire::ColumnType> words_layout(words, wire::ColumnType::B64);
   const auto name = fbb.CreateString("wide");
   const auto layout = fbb.CreateVector(words_layout);
   const auto expander = wire::CreateVirtualExpander(fbb, fbb.CreateVector(entries));
-  const auto chiplet_ast = one_cell_ast();
+  const auto chiplet_ast = wire_ast(fbb, roots);
   wire::ChipletDefBuilder chiplet(fbb);
   chiplet.add_name(name);
-  chiplet.add_num_columns(words * 64 * reads);
+  chiplet.add_num_columns(static_cast<std::uint32_t>(width));
   chiplet.add_column_layout(layout);
   chiplet.add_virtual_expander(expander);
   chiplet.add_constraint_ast(chiplet_ast);
-  const auto definition = chiplet.Finish();
+  return chiplet.Finish();
+}
 
-  const std::vector<flatbuffers::Offset<wire::ChipletDef>> defs(12, definition);
-  const std::vector<wire::ColumnType> main_layout{wire::ColumnType::B32};
-  const auto chiplet_defs = fbb.CreateVector(defs);
-  const auto main_name = fbb.CreateString("shared_wide_chiplets");
+// Finishes a bundle of 16 rows whose main table is one zero B32 column under a Cell root, or two under a Product, with
+// the chiplet definitions and inline chiplets given (offsets may repeat) and a hint at root 0 and column 0 for each
+// inline one. The bundle has no traces, and the witness no chiplets.
+HostileInput wide_bundle(flatbuffers::FlatBufferBuilder& fbb, const char* name, Roots roots,
+                         const std::vector<ChipletOffset>& defs, const std::vector<ChipletOffset>& inlines) {
+  const std::vector<ColumnType> main_types(roots == Roots::Product ? 2 : 1, ColumnType::B32);
+  const std::vector<wire::ColumnType> main_layout(main_types.size(), wire::ColumnType::B32);
+  const auto chiplet_defs = defs.empty() ? 0 : fbb.CreateVector(defs);
+  const auto inline_chiplets = inlines.empty() ? 0 : fbb.CreateVector(inlines);
+  std::vector<flatbuffers::Offset<wire::InlineChipletKernel>> hints;
+  for (std::uint32_t index = 0; index < inlines.size(); ++index) {
+    hints.push_back(wire::CreateInlineChipletKernel(fbb, index, 0, 0));
+  }
+  const auto inline_chiplet_kernels = hints.empty() ? 0 : fbb.CreateVector(hints);
+  const auto main_name = fbb.CreateString(name);
   const auto main_layout_offset = fbb.CreateVector(main_layout);
-  const auto main_ast = one_cell_ast();
+  const auto main_ast = wire_ast(fbb, roots);
   const auto main_trace =
       wire::CreateTrace(fbb, fbb.CreateVector(std::vector<flatbuffers::Offset<wire::TraceColumn>>()), 1);
   const ProverConfig config = test::quick_config(false);
@@ -159,17 +222,58 @@ HostileInput shared_wide_chiplets() {
   wire::ProgramBundleBuilder root(fbb);
   root.add_version(BUNDLE_WIRE_VERSION);
   root.add_name(main_name);
-  root.add_num_columns(1);
+  root.add_num_columns(static_cast<std::uint32_t>(main_types.size()));
   root.add_column_layout(main_layout_offset);
   root.add_constraint_ast(main_ast);
   root.add_chiplet_defs(chiplet_defs);
+  root.add_inline_chiplets(inline_chiplets);
+  root.add_inline_chiplet_kernels(inline_chiplet_kernels);
   root.add_num_rows(num_rows);
   root.add_main_trace(main_trace);
   root.add_config(wire_config);
   fbb.Finish(root.Finish());
 
   HostileInput input{{fbb.GetBufferPointer(), fbb.GetBufferPointer() + fbb.GetSize()}, {}};
-  input.witness.main = TableWitness(std::vector<ColumnType>{ColumnType::B32}, num_rows);
+  input.witness.main = TableWitness(main_types, num_rows);
+  return input;
+}
+
+// One chiplet definition whose expander reads 65,536 B64 words as bits sixteen times over (2^26 virtual columns),
+// listed 12 times in chiplet_defs by one shared offset. The call passes no chiplet witness, and the bundle has no
+// chiplet traces.
+HostileInput shared_wide_chiplets() {
+  flatbuffers::FlatBufferBuilder fbb;
+  const ChipletOffset chiplet = wide_chiplet(fbb, 65536, wire::ExpansionKind::ExpandBits, 15, Roots::Cell);
+  return wide_bundle(fbb, "shared_wide_chiplets", Roots::Cell, std::vector(12, chiplet), {});
+}
+
+// x y over two B32 columns, with an inline chiplet without constraints whose expander reads 50,000 B64 words once as
+// they are and 1,300 times as bits (4,160,050,000 virtual columns), listed `copies` times by one shared offset. Each
+// entry has a vtable of its own: the decoder examines a vtable at every reference to an entry, and with one shared by
+// all of them, 14 listings would pass its budget of 16 times the bundle's length.
+HostileInput inline_wide_chiplets(std::size_t copies) {
+  flatbuffers::FlatBufferBuilder fbb;
+  fbb.DedupVtables(false);
+  const ChipletOffset chiplet = wide_chiplet(fbb, 50000, wire::ExpansionKind::PassThrough, 1300, Roots::None);
+  return wide_bundle(fbb, "inline_wide_chiplets", Roots::Product, {}, std::vector(copies, chiplet));
+}
+
+// One chiplet definition of `words` B64 words, read as bits by a fresh entry and `reuses` more, under the constraint
+// that its column 0 is zero; the witness gives it one row of zeros.
+HostileInput one_row_wide_chiplet(std::uint32_t words, std::uint32_t reuses) {
+  flatbuffers::FlatBufferBuilder fbb;
+  const ChipletOffset chiplet = wide_chiplet(fbb, words, wire::ExpansionKind::ExpandBits, reuses, Roots::Cell);
+  HostileInput input = wide_bundle(fbb, "one_row_wide_chiplet", Roots::Cell, {chiplet}, {});
+  input.witness.chiplets.emplace_back(std::vector<ColumnType>(words, ColumnType::B64), 1);
+  return input;
+}
+
+// x y over two B32 columns, the first of which the witness passes as a column of B64 cells.
+HostileInput wide_witness_column() {
+  ConstraintAst ast;
+  ast.add_root(ast.mul(ast.cell(0), ast.cell(1)));
+  HostileInput input = single_table("wide_witness_column", 2, std::move(ast));
+  input.witness.main = TableWitness(std::vector{ColumnType::B64, ColumnType::B32}, 16);
   return input;
 }
 
@@ -215,12 +319,24 @@ HostileInput million_tables() {
 
 const std::vector<HostileCase>& hostile_cases() {
   static const std::vector<HostileCase> cases{
-      {"1a", "62 shared sums over x y and x w", shared_sums},
-      {"1b", "x y times 300 factors c + c' = 1", constant_factors},
-      {"1c", "(x y + z) times six sums of 12 products", wide_products},
-      {"2", "one 2^26-column chiplet listed 12 times", shared_wide_chiplets},
-      {"3", "inline 32-bit integers, unmatched hints", unmatched_hints},
-      {"5", "a million tables", million_tables},
+      {"1a", "62 shared sums over x y and x w", shared_sums, QUICK},
+      {"1b", "x y times 300 factors c + c' = 1", constant_factors, QUICK},
+      {"1c", "(x y + z) times six sums of 12 products", wide_products, QUICK},
+      {"2", "one 2^26-column chiplet listed 12 times", shared_wide_chiplets, QUICK},
+      {"3", "inline 32-bit integers, unmatched hints", unmatched_hints, QUICK},
+      {"5", "a million tables", million_tables, QUICK},
+      {"6a", "one inline chiplet of 4.2e9 columns", [] { return inline_wide_chiplets(1); }, QUICK},
+      {"6b", "the same, listed 14 times", [] { return inline_wide_chiplets(14); }, QUICK},
+      {"7", "the same, listed twice, cancelled at 0.3 s",
+       [] {
+         HostileInput input = inline_wide_chiplets(2);
+         input.cancel = true;
+         return input;
+       },
+       PROMPT_CANCEL},
+      {"8", "a one-row chiplet of 2.1e9 columns", [] { return one_row_wide_chiplet(8192, 4000); }, QUICK},
+      {"9", "a one-row chiplet of 6.6e6 columns", [] { return one_row_wide_chiplet(1024, 100); }, PROOF_SIZED},
+      {"10", "a B32 column passed as B64", wide_witness_column, QUICK},
   };
   return cases;
 }
@@ -232,15 +348,8 @@ struct Settings {
   std::string filter;
 };
 
-struct Outcome {
-  std::string status;  // a number, or "-" when the call did not end
-  std::string message;
-  double milliseconds = 0;
-  double peak_mib = 0;
-  double base_mib = 0;
-};
-
-// In the child: the peak so far, the status, the time of the call and the message, in that order.
+// In the child: the peak so far, then the status, the time of the call, the proof's size, when the cancel was requested
+// (milliseconds into the call, or -1 when the call had ended before) and the message.
 [[noreturn]] void prove_in_child(const HostileInput& input, const Settings& settings, int out) {
   setenv("ZORVEK_THREADS", std::to_string(settings.threads).c_str(), 1);
   const rlim_t limit = settings.limit_mib << 20;
@@ -255,16 +364,37 @@ struct Outcome {
   std::string report(reinterpret_cast<const char*>(&usage.ru_maxrss), sizeof usage.ru_maxrss);
   if (write(out, report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(EXIT_FAILURE);
 
+  using Clock = std::chrono::steady_clock;
+  const auto since = [](Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+  };
+  std::uint8_t* const flag = input.cancel ? zorvek_cancel_new() : nullptr;
+  Clock::time_point requested{};
+  std::thread canceller;
+  if (input.cancel) {
+    canceller = std::thread([&] {
+      std::this_thread::sleep_for(CANCEL_AFTER);
+      requested = Clock::now();
+      zorvek_cancel_request(flag);
+    });
+  }
   FfiError* error = nullptr;
-  const auto start = std::chrono::steady_clock::now();
+  std::size_t proof_size = 0;
+  const auto start = Clock::now();
   const std::uint32_t status =
       zorvek_prove(input.bundle.data(), input.bundle.size(), host.main.data(), host.main.size(), host.chiplets.data(),
                    host.chiplets.size(), reinterpret_cast<const std::uint8_t*>(label.data()), label.size(), seed.data(),
-                   nullptr, nullptr, nullptr, &error);
-  const double milliseconds =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                   flag, nullptr, &proof_size, &error);
+  const auto end = Clock::now();
+  if (canceller.joinable()) canceller.join();
+  zorvek_cancel_free(flag);
+  const double milliseconds = since(start, end);
+  const double cancelled_at = input.cancel && requested < end ? since(start, requested) : -1;
+  const std::uint64_t proof_bytes = status == ZORVEK_STATUS_OK ? proof_size : 0;
   report.assign(reinterpret_cast<const char*>(&status), sizeof status);
   report.append(reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
+  report.append(reinterpret_cast<const char*>(&proof_bytes), sizeof proof_bytes);
+  report.append(reinterpret_cast<const char*>(&cancelled_at), sizeof cancelled_at);
   if (error != nullptr) report += zorvek_error_message(error);
   zorvek_free_error(error);
   std::size_t written = 0;
@@ -329,12 +459,24 @@ Outcome run_case(const HostileInput& input, const Settings& settings) {
   Outcome outcome;
   outcome.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;  // in KiB on Linux
   if (report.size() >= sizeof(long)) outcome.base_mib = static_cast<double>(read_at<long>(report, 0)) / 1024;
-  constexpr std::size_t result_at = sizeof(long);
-  constexpr std::size_t message_at = result_at + sizeof(std::uint32_t) + sizeof(double);
+  constexpr std::size_t status_at = sizeof(long);
+  constexpr std::size_t milliseconds_at = status_at + sizeof(std::uint32_t);
+  constexpr std::size_t proof_at = milliseconds_at + sizeof(double);
+  constexpr std::size_t requested_at = proof_at + sizeof(std::uint64_t);
+  constexpr std::size_t message_at = requested_at + sizeof(double);
   if (report.size() >= message_at) {
-    outcome.status = std::to_string(read_at<std::uint32_t>(report, result_at));
-    outcome.milliseconds = read_at<double>(report, result_at + sizeof(std::uint32_t));
+    outcome.status = std::to_string(read_at<std::uint32_t>(report, status_at));
+    outcome.milliseconds = read_at<double>(report, milliseconds_at);
+    outcome.proof_bytes = read_at<std::uint64_t>(report, proof_at);
     outcome.message = report.substr(message_at);
+    if (input.cancel) {
+      const double requested = read_at<double>(report, requested_at);
+      if (requested >= 0) outcome.after_cancel_ms = outcome.milliseconds - requested;
+      const std::string when = requested < 0
+                                   ? "ended before the cancel"
+                                   : std::to_string(std::lround(*outcome.after_cancel_ms)) + " ms after the cancel";
+      outcome.message = outcome.message.empty() ? when : when + ": " + outcome.message;
+    }
     return outcome;
   }
   outcome.status = "-";
@@ -385,8 +527,8 @@ int main(int argc, char** argv) {
   std::printf("%s %s, %d worker(s), %llu MiB of address space, at most %d s a call\n",
               found ? library.dli_fname : "libzorvek", zorvek_version(), settings->threads,
               static_cast<unsigned long long>(settings->limit_mib), settings->timeout_seconds);
-  std::printf("%-4s %-42s %10s %6s %10s %9s %8s  %s\n", "case", "", "bytes", "status", "ms", "peak MiB", "base MiB",
-              "message");
+  std::printf("%-4s %-42s %10s %6s %10s %9s %8s %10s  %-14s %-7s %s\n", "case", "", "bytes", "status", "ms", "peak MiB",
+              "base MiB", "proof", "limit", "verdict", "message");
   for (const HostileCase& hostile : hostile_cases()) {
     if (std::string_view(hostile.name).find(settings->filter) == std::string_view::npos) continue;
     std::size_t bytes = 0;
@@ -395,9 +537,10 @@ int main(int argc, char** argv) {
       bytes = input.bundle.size();
       return run_case(input, *settings);
     }();
-    std::printf("%-4s %-42s %10zu %6s %10.0f %9.0f %8.0f  %s\n", hostile.name, hostile.title, bytes,
-                outcome.status.c_str(), outcome.milliseconds, outcome.peak_mib, outcome.base_mib,
-                outcome.message.c_str());
+    const std::string proof = outcome.proof_bytes > 0 ? std::to_string(outcome.proof_bytes) : "-";
+    std::printf("%-4s %-42s %10zu %6s %10.0f %9.0f %8.0f %10s  %-14s %-7s %s\n", hostile.name, hostile.title, bytes,
+                outcome.status.c_str(), outcome.milliseconds, outcome.peak_mib, outcome.base_mib, proof.c_str(),
+                hostile.limit.text, hostile.limit.kept(outcome) ? "within" : "over", outcome.message.c_str());
     std::fflush(stdout);
   }
   return EXIT_SUCCESS;
