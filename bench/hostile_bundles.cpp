@@ -49,13 +49,10 @@ using test::TableWitness;
 
 using ChipletOffset = flatbuffers::Offset<wire::ChipletDef>;
 
-// How long after the start the call of a cancelled case is asked to stop.
-constexpr std::chrono::milliseconds CANCEL_AFTER{300};
-
 struct HostileInput {
   std::vector<std::uint8_t> bundle;
   StatementWitness witness;
-  bool cancel = false;  // request the call's flag CANCEL_AFTER into it
+  std::optional<std::chrono::milliseconds> cancel_after = {};  // request the call's flag that long into it
 };
 
 struct Outcome {
@@ -81,8 +78,9 @@ constexpr Limit QUICK{"1 s, 64 MiB", [](const Outcome& outcome) {
                         return outcome.ended() && outcome.milliseconds <= 1000 && outcome.added_mib() <= 64;
                       }};
 constexpr Limit PROMPT_CANCEL{"cancel 100 ms", [](const Outcome& outcome) {
-                                const bool prompt = outcome.after_cancel_ms && *outcome.after_cancel_ms <= 100;
-                                return outcome.ended() && (outcome.milliseconds <= 1000 || prompt);
+                                // A call that ends before its cancel must still be quick.
+                                if (!outcome.after_cancel_ms) return outcome.ended() && outcome.milliseconds <= 1000;
+                                return outcome.ended() && *outcome.after_cancel_ms <= 100;
                               }};
 constexpr Limit PROOF_SIZED{"5 proof+64 MiB", [](const Outcome& outcome) {
                               const double proof_mib = static_cast<double>(outcome.proof_bytes) / (1 << 20);
@@ -317,6 +315,11 @@ HostileInput million_tables() {
   return single_table("million_tables", 1, std::move(ast));
 }
 
+HostileInput cancelled(HostileInput input, int milliseconds) {
+  input.cancel_after = std::chrono::milliseconds(milliseconds);
+  return input;
+}
+
 const std::vector<HostileCase>& hostile_cases() {
   static const std::vector<HostileCase> cases{
       {"1a", "62 shared sums over x y and x w", shared_sums, QUICK},
@@ -327,12 +330,15 @@ const std::vector<HostileCase>& hostile_cases() {
       {"5", "a million tables", million_tables, QUICK},
       {"6a", "one inline chiplet of 4.2e9 columns", [] { return inline_wide_chiplets(1); }, QUICK},
       {"6b", "the same, listed 14 times", [] { return inline_wide_chiplets(14); }, QUICK},
-      {"7", "the same, listed twice, cancelled at 0.3 s",
-       [] {
-         HostileInput input = inline_wide_chiplets(2);
-         input.cancel = true;
-         return input;
-       },
+      {"7", "the same, listed twice, cancelled at 0.3 s", [] { return cancelled(inline_wide_chiplets(2), 300); },
+       PROMPT_CANCEL},
+      {"7b", "the chiplet of case 9, cancelled at 0.1 s",
+       [] { return cancelled(one_row_wide_chiplet(1024, 100), 100); }, PROMPT_CANCEL},
+      {"7c", "the same, cancelled at 0.5 s", [] { return cancelled(one_row_wide_chiplet(1024, 100), 500); },
+       PROMPT_CANCEL},
+      {"7d", "the same, cancelled at 1.5 s", [] { return cancelled(one_row_wide_chiplet(1024, 100), 1500); },
+       PROMPT_CANCEL},
+      {"7e", "the same, cancelled at 2.5 s", [] { return cancelled(one_row_wide_chiplet(1024, 100), 2500); },
        PROMPT_CANCEL},
       {"8", "a one-row chiplet of 2.1e9 columns", [] { return one_row_wide_chiplet(8192, 4000); }, QUICK},
       {"9", "a one-row chiplet of 6.6e6 columns", [] { return one_row_wide_chiplet(1024, 100); }, PROOF_SIZED},
@@ -368,12 +374,12 @@ struct Settings {
   const auto since = [](Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
   };
-  std::uint8_t* const flag = input.cancel ? zorvek_cancel_new() : nullptr;
+  std::uint8_t* const flag = input.cancel_after ? zorvek_cancel_new() : nullptr;
   Clock::time_point requested{};
   std::thread canceller;
-  if (input.cancel) {
+  if (input.cancel_after) {
     canceller = std::thread([&] {
-      std::this_thread::sleep_for(CANCEL_AFTER);
+      std::this_thread::sleep_for(*input.cancel_after);
       requested = Clock::now();
       zorvek_cancel_request(flag);
     });
@@ -389,7 +395,7 @@ struct Settings {
   if (canceller.joinable()) canceller.join();
   zorvek_cancel_free(flag);
   const double milliseconds = since(start, end);
-  const double cancelled_at = input.cancel && requested < end ? since(start, requested) : -1;
+  const double cancelled_at = input.cancel_after && requested < end ? since(start, requested) : -1;
   const std::uint64_t proof_bytes = status == ZORVEK_STATUS_OK ? proof_size : 0;
   report.assign(reinterpret_cast<const char*>(&status), sizeof status);
   report.append(reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
@@ -469,7 +475,7 @@ Outcome run_case(const HostileInput& input, const Settings& settings) {
     outcome.milliseconds = read_at<double>(report, milliseconds_at);
     outcome.proof_bytes = read_at<std::uint64_t>(report, proof_at);
     outcome.message = report.substr(message_at);
-    if (input.cancel) {
+    if (input.cancel_after) {
       const double requested = read_at<double>(report, requested_at);
       if (requested >= 0) outcome.after_cancel_ms = outcome.milliseconds - requested;
       const std::string when = requested < 0
