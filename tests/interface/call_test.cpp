@@ -174,6 +174,20 @@ TEST(Prove, RefusesWitnessColumnsThatItsTableCannotRead) {
     EXPECT_EQ(outcome.error().status, ZORVEK_STATUS_PROVER_ERROR);
     EXPECT_EQ(outcome.error().message, fill("Protocol error (virtual_expand): {}", c.message));
   }
+
+  // Bits x with x (x + 1) = 0, in a B32 column that the host stores as bytes.
+  Statement narrow;
+  narrow.program.num_rows = 16;
+  TableDef& main = narrow.program.main;
+  main.num_columns = 1;
+  main.column_layout = main.virtual_column_layout = {ColumnType::B32};
+  const NodeId x = main.constraint_ast.cell(0);
+  main.constraint_ast.add_root(main.constraint_ast.mul(x, main.constraint_ast.add(x, main.constraint_ast.constant(1))));
+  narrow.witness.main = TableWitness(std::vector{ColumnType::B8}, 16);
+  for (std::size_t row = 0; row < 16; row += 3) narrow.witness.main.bytes(0)[row] = 1;
+  const ProveOutcome proved = prove(narrow);
+  ASSERT_TRUE(proved.ok()) << proved.message;
+  EXPECT_EQ(rejection(narrow.bundle(), TEST_LABEL, proved.proof), "");
 }
 
 TEST(Prove, TakesABundleAndByteColumnsAtAnyAddressAndCountsABitByItsLowBit) {
