@@ -28,6 +28,7 @@ namespace zorvek {
 namespace {
 
 TableRecord to_record(TableProof&& proof) {
+  const SecretVector<B256> claimed_values = std::move(proof.claimed_values);  // released once converted
   return {.num_rows = pow2(proof.shape.num_vars),
           .zerocheck = {.round_polys = std::move(proof.zerocheck.round_polys),
                         .final_val = proof.zerocheck.final_value,
@@ -35,7 +36,7 @@ TableRecord to_record(TableProof&& proof) {
           .helper_evals = to_tower(proof.helper_evals),
           .logup_claims = to_tower(proof.logup_claims),
           .claim_point = to_tower(proof.zerocheck.point),
-          .claimed_values = to_tower(proof.claimed_values)};
+          .claimed_values = to_tower(claimed_values)};
 }
 
 // Each stage fills the members that are declared under its name, and reads those of the stages before it. Every list
