@@ -77,9 +77,14 @@ class SlotValues {
       return;
     }
     const BitPlaneSums sums = weights_.bit_plane_sums(*pass.words, next_row);
+    SecretVector<ValuePair> tower_bits;  // found once, however many entries read the word as bits
     pass.for_each_slot([&](std::size_t slot) {
       const auto* bit = columns[slot].as<PolyVariant::WordBit>();
-      put(slot, bit != nullptr ? sums.tower_bit(bit->pos) : sums.whole());
+      if (bit == nullptr) return put(slot, sums.whole());
+      for (std::size_t pos = tower_bits.size(); pos < column_type_bits(pass.words->type); ++pos) {
+        tower_bits.push_back(sums.tower_bit(pos));
+      }
+      put(slot, tower_bits.at(bit->pos));
     });
   }
 
