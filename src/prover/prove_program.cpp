@@ -81,16 +81,14 @@ class ProveBody {
     for (std::size_t t = 0; t < chiplet_count(); ++t) chiplet_vars.push_back(traces_[t]->num_vars());
     tables_ = ZORVEK_TRY(check_program(program_, instance_, config_, traces_.back()->num_vars(), chiplet_vars));
 
-    // The unpacked tables are needed only until the pool holds the tables as they are committed.
-    std::vector<ExpansionTable> expansions;
-    for (const CheckedTable& table : tables_) {
-      expansions.push_back(ZORVEK_TRY(prepare_table_expansion(*table.def, table.profile, config_.zero_knowledge)));
-      row_bytes_.push_back(table_row_bytes(expansions.back()));
-    }
     std::vector<PoolInput> inputs;
     inputs.reserve(table_count());
-    for (std::size_t t = 0; t < table_count(); ++t) inputs.push_back({&expansions[t], tables_[t].num_vars});
-    pool_ = ZORVEK_TRY(FoldPool::build(inputs, config_));
+    for (const CheckedTable& table : tables_) {
+      inputs.push_back(
+          {ZORVEK_TRY(prepare_table_expansion(*table.def, table.profile, config_.zero_knowledge)), table.num_vars});
+      row_bytes_.push_back(table_row_bytes(inputs.back().expansion));
+    }
+    pool_ = ZORVEK_TRY(FoldPool::build(std::move(inputs), config_));
 
     for (std::size_t t = 0; t < table_count(); ++t) {
       shapes_.push_back(TableShape::of(tables_[t].profile, pool_.tables[t].expansion, tables_[t].num_vars));
