@@ -22,10 +22,29 @@ std::optional<ColumnBuffer> word_column(const PolyVariant& column) {
   return stored->cells;
 }
 
-// Virtual columns that one pass serves: all the readers of a word column, or any other column alone.
+// Slots [first, first + count).
+struct SlotRun {
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+
+// Virtual columns that one pass serves: all the readers of a word column, or any other column alone. The readers of a
+// word come in runs, as its bits do.
 struct ColumnPass {
   std::optional<ColumnBuffer> words;
-  std::vector<std::size_t> slots;
+  std::vector<SlotRun> runs;
+
+  void add(std::size_t slot) {
+    if (runs.empty() || runs.back().first + runs.back().count != slot) runs.push_back({slot, 0});
+    ++runs.back().count;
+  }
+
+  template <class Visit>
+  void for_each_slot(const Visit& visit) const {
+    for (const SlotRun& run : runs) {
+      for (std::size_t slot = run.first; slot < run.first + run.count; ++slot) visit(slot);
+    }
+  }
 };
 
 std::vector<ColumnPass> plan_passes(std::span<const PolyVariant> columns) {
@@ -36,28 +55,37 @@ std::vector<ColumnPass> plan_passes(std::span<const PolyVariant> columns) {
     const std::size_t pass =
         words ? pass_of_words.try_emplace({words->data, words->type}, passes.size()).first->second : passes.size();
     if (pass == passes.size()) passes.push_back({.words = words});
-    passes[pass].slots.push_back(slot);
+    passes[pass].add(slot);
   }
   return passes;
 }
 
-// The value pair of every slot. Different passes and units fill different slots, so they may run side by side.
+// The values of every slot, in the order of "claimed_val": the current row of slot s at s, and its next row, if its
+// unit is opened there, at total_slots + its rank. Different passes and units fill different slots, so they may run
+// side by side.
 class SlotValues {
  public:
   SlotValues(const PoolTable& table, const ClaimPointWeights& weights)
-      : table_(table), weights_(weights), pairs_(table.expansion.total_slots) {}
+      : table_(table), weights_(weights), values_(table.expansion.total_slots + table.expansion.next_row_slots) {}
 
   void evaluate_columns(const ColumnPass& pass, std::span<const PolyVariant> columns) {
-    const bool next_row = std::ranges::any_of(pass.slots, [&](std::size_t slot) { return is_next_row(slot); });
+    bool next_row = false;
+    pass.for_each_slot([&](std::size_t slot) { next_row = next_row || is_next_row(slot); });
     if (!pass.words) {
-      pairs_[pass.slots[0]] = weights_.source_pair(columns[pass.slots[0]], next_row);
+      const std::size_t slot = pass.runs[0].first;
+      put(slot, weights_.source_pair(columns[slot], next_row));
       return;
     }
     const BitPlaneSums sums = weights_.bit_plane_sums(*pass.words, next_row);
-    for (const std::size_t slot : pass.slots) {
+    SecretVector<ValuePair> tower_bits;  // found once, however many entries read the word as bits
+    pass.for_each_slot([&](std::size_t slot) {
       const auto* bit = columns[slot].as<PolyVariant::WordBit>();
-      pairs_[slot] = bit != nullptr ? sums.tower_bit(bit->pos) : sums.whole();
-    }
+      if (bit == nullptr) return put(slot, sums.whole());
+      for (std::size_t pos = tower_bits.size(); pos < column_type_bits(pass.words->type); ++pos) {
+        tower_bits.push_back(sums.tower_bit(pos));
+      }
+      put(slot, tower_bits.at(bit->pos));
+    });
   }
 
   // A mask, the mask bits or a helper plane. None is a virtual column, so it is read back from its polynomial.
@@ -72,33 +100,31 @@ class SlotValues {
     if (unit.storage == ColumnType::Bit) {
       if (set.lane_kind() != LaneKind::B128) return invariant_violation("lp19");
       const BitPlaneSums sums = weights_.committed_bit_plane_sums(set, place->slot);
-      for (std::size_t bit = 0; bit < unit.slots.size(); ++bit) pairs_[unit.slots[bit]] = sums.tower_bit(bit);
+      for (std::size_t bit = 0; bit < unit.slots.size(); ++bit) put(unit.slots[bit], sums.tower_bit(bit));
       return {};
     }
     const UnitTarget& target = expansion.unit_targets[index];
     const bool is_plane = target.kind == UnitTargetKind::Helper && target.index >= expansion.helper_mask_count;
-    ValuePair& pair = pairs_[unit.slots[0]];
-    pair = weights_.committed_pair(set, place->slot, !is_plane);
+    ValuePair pair = weights_.committed_pair(set, place->slot, !is_plane);
     if (is_plane) pair.current = helper_values[target.index - expansion.helper_mask_count];
+    put(unit.slots[0], pair);
     return {};
   }
 
-  SecretVector<B256> claimed_values() const {
-    SecretVector<B256> values;
-    values.reserve(pairs_.size() + table_.expansion.next_row_slots);
-    for (const ValuePair& pair : pairs_) values.push_back(pair.current);
-    for (std::size_t slot = 0; slot < pairs_.size(); ++slot) {
-      if (is_next_row(slot)) values.push_back(pairs_[slot].next);
-    }
-    return values;
-  }
+  SecretVector<B256> claimed_values() && { return std::move(values_); }
 
  private:
   bool is_next_row(std::size_t slot) const { return table_.expansion.slot_next_row[slot].flag; }
 
+  void put(std::size_t slot, const ValuePair& pair) {
+    values_[slot] = pair.current;
+    const SlotNextRow& next_row = table_.expansion.slot_next_row[slot];
+    if (next_row.flag) values_[table_.expansion.total_slots + next_row.index] = pair.next;
+  }
+
   const PoolTable& table_;
   const ClaimPointWeights& weights_;
-  SecretVector<ValuePair> pairs_;
+  SecretVector<B256> values_;
 };
 
 }  // namespace
@@ -124,7 +150,7 @@ Result<SecretVector<B256>> claim_values(const PoolTable& table, std::span<const 
     values.evaluate_columns(passes[i - extra_units.size()], unit_columns);
     return {};
   }));
-  return values.claimed_values();
+  return std::move(values).claimed_values();
 }
 
 }  // namespace zorvek

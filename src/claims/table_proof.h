@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/secret.h"
 #include "field/b256.h"
 #include "field/tower.h"
 #include "program/expansion_table.h"
@@ -35,7 +36,7 @@ struct TableProof {
   // Masked.
   std::vector<B256> logup_claims;
   std::vector<B256> helper_evals;
-  std::vector<B256> claimed_values;  // in the order of claim_values.h
+  SecretVector<B256> claimed_values;  // in the order of claim_values.h; masked where they were found, so wiped too
 };
 
 // The claim in `word_slot` is the word whose `bit_width` bits are claimed in the slots from `first_bit_slot` on.

@@ -75,7 +75,7 @@ bool owns(const PoolTable& table, std::size_t shape) {
 
 }  // namespace
 
-Result<FoldPool> FoldPool::build(std::span<const PoolInput> inputs, const ProverConfig& config) {
+Result<FoldPool> FoldPool::build(std::vector<PoolInput> inputs, const ProverConfig& config) {
   for (const PoolInput& input : inputs) {
     if (saturating_add(input.num_vars, config.log_inv_rate) > MAX_CODEWORD_VARS) {
       return fail(ConfigError::CodewordIndexOverflow{input.num_vars, config.log_inv_rate});
@@ -83,12 +83,12 @@ Result<FoldPool> FoldPool::build(std::span<const PoolInput> inputs, const Prover
   }
 
   FoldPool pool;
-  for (const PoolInput& input : inputs) {
+  for (PoolInput& input : inputs) {
     PoolTable table{.num_vars = input.num_vars, .table_index = pool.tables.size()};
     if (config.zero_knowledge) {
-      table.expansion = ZORVEK_TRY(pack_expansion_table(*input.expansion));
+      table.expansion = ZORVEK_TRY(pack_expansion_table(input.expansion));
     } else {
-      table.expansion = *input.expansion;
+      table.expansion = std::move(input.expansion);
     }
     pool.tables.push_back(std::move(table));
   }

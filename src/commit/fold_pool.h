@@ -44,7 +44,7 @@ struct PoolTable {
 };
 
 struct PoolInput {
-  const ExpansionTable* expansion = nullptr;
+  ExpansionTable expansion;  // unpacked
   std::size_t num_vars = 0;
 };
 
@@ -61,8 +61,9 @@ struct FoldPool {
   std::size_t total_levels = 0;
   std::size_t max_log_width = 0;  // the largest log_slots() of an entry: the number of block challenges
 
-  // The tables are in table order, each with the expansion table that was prepared for it.
-  static Result<FoldPool> build(std::span<const PoolInput> inputs, const ProverConfig& config);
+  // The tables are in table order, each with the expansion table that was prepared for it. Without zero knowledge the
+  // pool keeps that table; with it, the packed one.
+  static Result<FoldPool> build(std::vector<PoolInput> inputs, const ProverConfig& config);
 
   // A placed unit weighs x^level eq(block challenges, slot), over the slot variables of its polynomial; any other, 0.
   Result<UnitWeights> unit_weights(std::size_t table, const B256& x, std::span<const B256> block_challenges) const;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/bits.h"
+
 namespace zorvek {
 namespace {
 
@@ -57,6 +59,11 @@ Result<void> check_witness_columns(const TableDef& table, const ColumnTrace& tra
 Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace) {
   const auto physical = trace.columns();
   std::vector<PolyVariant> columns;
+  // When every entry reads columns that the trace has, the width is that of the expander.
+  const bool in_trace = std::ranges::all_of(expander.entry_list(), [&](const ExpansionEntry& entry) {
+    return saturating_add(entry.phy_col_start, entry.count) <= physical.size();
+  });
+  if (in_trace) columns.reserve(expander.virtual_width());
   for (const ExpansionEntry& entry : expander.entry_list()) {
     for (std::size_t i = 0; i < entry.count; ++i) {
       if (entry.phy_col_start + i >= physical.size()) return missing_column(entry);

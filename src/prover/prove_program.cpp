@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace zorvek {
 namespace {
 
 TableRecord to_record(TableProof&& proof) {
+  const SecretVector<B256> claimed_values = std::move(proof.claimed_values);  // released once converted
   return {.num_rows = pow2(proof.shape.num_vars),
           .zerocheck = {.round_polys = std::move(proof.zerocheck.round_polys),
                         .final_val = proof.zerocheck.final_value,
@@ -34,7 +36,7 @@ TableRecord to_record(TableProof&& proof) {
           .helper_evals = to_tower(proof.helper_evals),
           .logup_claims = to_tower(proof.logup_claims),
           .claim_point = to_tower(proof.zerocheck.point),
-          .claimed_values = to_tower(proof.claimed_values)};
+          .claimed_values = to_tower(claimed_values)};
 }
 
 // A table's claimed values take 32 bytes a virtual column at least, so a program whose proof could not be encoded is
@@ -93,13 +95,14 @@ class ProveBody {
     for (std::size_t t = 0; t < table_count(); ++t) ZORVEK_TRY(check_witness_columns(*tables_[t].def, *traces_[t]));
     ZORVEK_TRY(cancel_.poll());
 
-    for (const CheckedTable& table : tables_) {
-      expansions_.push_back(ZORVEK_TRY(prepare_table_expansion(*table.def, table.profile, config_.zero_knowledge)));
-    }
     std::vector<PoolInput> inputs;
     inputs.reserve(table_count());
-    for (std::size_t t = 0; t < table_count(); ++t) inputs.push_back({&expansions_[t], tables_[t].num_vars});
-    pool_ = ZORVEK_TRY(FoldPool::build(inputs, config_));
+    for (const CheckedTable& table : tables_) {
+      inputs.push_back(
+          {ZORVEK_TRY(prepare_table_expansion(*table.def, table.profile, config_.zero_knowledge)), table.num_vars});
+      row_bytes_.push_back(table_row_bytes(inputs.back().expansion));
+    }
+    pool_ = ZORVEK_TRY(FoldPool::build(std::move(inputs), config_));
 
     for (std::size_t t = 0; t < table_count(); ++t) {
       shapes_.push_back(TableShape::of(tables_[t].profile, pool_.tables[t].expansion, tables_[t].num_vars));
@@ -110,10 +113,9 @@ class ProveBody {
 
   void bind_statement() {
     for (std::size_t t = 0; t < chiplet_count(); ++t) {
-      chiplet_shapes_.push_back({.num_rows = traces_[t]->num_rows(), .row_bytes = table_row_bytes(expansions_[t])});
+      chiplet_shapes_.push_back({.num_rows = traces_[t]->num_rows(), .row_bytes = row_bytes_[t]});
     }
-    bind_statement_header(compute_program_id(program_), program_, table_row_bytes(expansions_.back()), config_,
-                          transcript_);
+    bind_statement_header(compute_program_id(program_), program_, row_bytes_.back(), config_, transcript_);
     bind_chiplet_shapes(program_, chiplet_shapes_, transcript_);
   }
 
@@ -154,16 +156,24 @@ class ProveBody {
       if (t == chiplet_count() && unit_columns_[t].size() != table.num_columns) {
         return protocol_error("air", "virtual trace width mismatch");
       }
-      trace_columns_.push_back(unit_columns_[t]);
-      ZORVEK_TRY(materialize_fixed_columns(trace_columns_[t], tables_[t].num_vars, table.fixed_columns));
+      trace_columns_.emplace_back();
+      if (!table.fixed_columns.empty()) {
+        trace_columns_[t] = unit_columns_[t];
+        ZORVEK_TRY(materialize_fixed_columns(trace_columns_[t], tables_[t].num_vars, table.fixed_columns));
+      }
     }
     return {};
+  }
+
+  // The virtual columns with the fixed shapes written in: without such shapes, the unit columns themselves.
+  std::span<const PolyVariant> trace_columns(std::size_t t) const {
+    return tables_[t].def->fixed_columns.empty() ? unit_columns_[t] : trace_columns_[t];
   }
 
   Result<void> commit_helpers() {
     for (std::size_t t = 0; t < table_count(); ++t) {
       bus_tables_.push_back({.endpoints = tables_[t].def->permutation_checks,
-                             .columns = trace_columns_[t],
+                             .columns = trace_columns(t),
                              .rank_clocks = tables_[t].rank_clocks,
                              .num_vars = shapes_[t].num_vars,
                              .m = shapes_[t].m});
@@ -188,8 +198,16 @@ class ProveBody {
           .unit_columns = unit_columns_[t],
           .logup_data = logup_.tables[t]};
       table_proofs_.push_back(ZORVEK_TRY(run_table_prover(table, shared, transcript_)));
+      release_columns(t);
     }
     return {};
+  }
+
+  // The columns of a proved table are read no more.
+  void release_columns(std::size_t t) {
+    bus_tables_[t].columns = {};
+    std::vector<PolyVariant>().swap(unit_columns_[t]);
+    std::vector<PolyVariant>().swap(trace_columns_[t]);
   }
 
   // The batch has evaluated every polynomial but the masks of zero knowledge, which come last.
@@ -247,7 +265,7 @@ class ProveBody {
 
   // check_and_plan
   std::vector<CheckedTable> tables_;
-  std::vector<ExpansionTable> expansions_;  // unpacked; the pool holds the tables as they are committed
+  std::vector<std::size_t> row_bytes_;  // of each table's committed columns and helpers
   FoldPool pool_;
   std::vector<TableShape> shapes_;
 
@@ -266,8 +284,10 @@ class ProveBody {
   BusChallenges bus_challenges_;
 
   // form_virtual_columns
-  std::vector<std::vector<PolyVariant>> unit_columns_;   // as the witness has them
-  std::vector<std::vector<PolyVariant>> trace_columns_;  // with the fixed shapes written in
+  // By table until its proof: the virtual columns as the witness has them, and a copy with the fixed shapes written in
+  // for a table that has such shapes.
+  std::vector<std::vector<PolyVariant>> unit_columns_;
+  std::vector<std::vector<PolyVariant>> trace_columns_;
 
   // commit_helpers
   std::vector<BusTable> bus_tables_;

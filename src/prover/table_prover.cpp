@@ -95,9 +95,10 @@ Result<TableProof> run_table_prover(const TableContext& table, const SharedConte
   proof.helper_evals = ZORVEK_TRY(mask_values(helper_values, shared.pad));
   absorb_logup_h_evals(transcript, proof.helper_evals);
 
-  const SecretVector<B256> values = ZORVEK_TRY(
+  SecretVector<B256> values = ZORVEK_TRY(
       claim_values(committed, shared.sources, table.unit_columns, helper_values, proof.claim_point, shared.cancel));
-  proof.claimed_values = ZORVEK_TRY(mask_values(values, shared.pad));
+  ZORVEK_TRY(mask_in_place(values, shared.pad));
+  proof.claimed_values = std::move(values);
   transcript.absorb_elements("claimed_val", proof.claimed_values);
   return proof;
 }

@@ -10,9 +10,14 @@ std::vector<B256> draw_zerocheck_point(Transcript& transcript, std::size_t num_v
 
 Result<std::vector<B256>> mask_values(std::span<const B256> values, OneTimePad* pad) {
   std::vector<B256> masked(values.begin(), values.end());
-  if (pad == nullptr) return masked;
-  for (B256& value : masked) value += ZORVEK_TRY(pad->take());
+  ZORVEK_TRY(mask_in_place(masked, pad));
   return masked;
+}
+
+Result<void> mask_in_place(std::span<B256> values, OneTimePad* pad) {
+  if (pad == nullptr) return {};
+  for (B256& value : values) value += ZORVEK_TRY(pad->take());
+  return {};
 }
 
 Result<std::vector<B256>> mask_round(std::span<const B256> values, std::size_t summed, const B256& masked_claim,

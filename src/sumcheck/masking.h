@@ -20,6 +20,9 @@ std::vector<B256> draw_zerocheck_point(Transcript& transcript, std::size_t num_v
 // Each value plus the next pad entry, in order.
 Result<std::vector<B256>> mask_values(std::span<const B256> values, OneTimePad* pad);
 
+// The same in place, for a list too long to copy.
+Result<void> mask_in_place(std::span<B256> values, OneTimePad* pad);
+
 // Masks the values of a round polynomial, of which the first `summed` add up to the claim. Every value but the first
 // takes a pad entry; the first is set so that the first `summed` masked values add up to `masked_claim`.
 Result<std::vector<B256>> mask_round(std::span<const B256> values, std::size_t summed, const B256& masked_claim,

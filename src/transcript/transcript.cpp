@@ -9,6 +9,9 @@ namespace {
 
 static_assert(sizeof(TowerB256) == sizeof(Digest));
 
+// 1 MiB of elements, a whole number of the hash's eight-chunk groups.
+constexpr std::size_t CONVERTED_RUN = std::size_t{1} << 15;
+
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -57,9 +60,14 @@ void Transcript::absorb_element(std::string_view label, const B256& element) {
 }
 
 void Transcript::absorb_elements(std::string_view label, std::span<const B256> elements) {
-  std::vector<TowerB256> converted(elements.size());
-  std::ranges::transform(elements, converted.begin(), [](const B256& element) { return to_tower(element); });
-  absorb_elements(label, converted);
+  absorb_u64(label, elements.size());
+  // Converted a run at a time: the hash reads the same bytes, and a long list needs no copy of its own.
+  std::vector<TowerB256> converted(std::min(elements.size(), CONVERTED_RUN));
+  for (std::size_t start = 0; start < elements.size(); start += converted.size()) {
+    const auto run = elements.subspan(start, std::min(converted.size(), elements.size() - start));
+    std::ranges::transform(run, converted.begin(), [](const B256& element) { return to_tower(element); });
+    hasher_.update(bytes_of(std::span<const TowerB256>(converted).first(run.size())));
+  }
 }
 
 Digest Transcript::challenge_bytes(std::string_view label) {

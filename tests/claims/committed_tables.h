@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "commit/fold_pool.h"
@@ -52,11 +53,11 @@ class CommittedTables {
     std::vector<std::span<const B128>> planes;
     for (const TableRecipe& recipe : recipes) {
       const Table& table = add_table(recipe, config.zero_knowledge);
-      inputs.push_back({&table.expansion, recipe.num_vars});
+      inputs.push_back({table.expansion, recipe.num_vars});
       traces.push_back(&table.trace);
       planes.emplace_back(table.planes);
     }
-    pool = FoldPool::build(inputs, config).value();
+    pool = FoldPool::build(std::move(inputs), config).value();
     sources = split_trace_pieces(pool, traces, seeds(recipes.size())).value();
     const auto further = table_source_sets(pool, planes, seeds(recipes.size()), seeds(1)[0]).value();
     sources.insert(sources.end(), further.begin(), further.end());

@@ -171,7 +171,8 @@ class TextbookBatch {
 std::vector<TableProof> table_proofs(const CommittedTables& committed) {
   std::vector<TableProof> proofs;
   for (std::size_t t = 0; t < committed.tables.size(); ++t) {
-    proofs.push_back({.claim_point = committed.tables[t].point, .claimed_values = committed.claimed_values(t)});
+    const std::vector<B256> values = committed.claimed_values(t);
+    proofs.push_back({.claim_point = committed.tables[t].point, .claimed_values = {values.begin(), values.end()}});
   }
   return proofs;
 }
@@ -199,7 +200,10 @@ void expect_textbook_batch(CommittedTables& committed, bool zero_knowledge) {
   std::vector<B256> entries;
   if (zero_knowledge) {
     entries = committed.random.vector<B256>(2 * committed.pool.plan.largest_vars);
-    for (TableProof& proof : proofs) proof.claimed_values = committed.random.vector<B256>(proof.claimed_values.size());
+    for (TableProof& proof : proofs) {
+      const std::vector<B256> values = committed.random.vector<B256>(proof.claimed_values.size());
+      proof.claimed_values.assign(values.begin(), values.end());
+    }
   }
   Transcript twin("test");
   const EvalBatch expected = TextbookBatch(committed, proofs, twin).prove(entries);

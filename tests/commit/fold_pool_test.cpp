@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commit/seeds.h"
@@ -34,11 +35,9 @@ ExpansionTable expansion_of(const Table& table, bool zero_knowledge) {
 }
 
 Result<FoldPool> pool_of(const std::vector<Table>& tables, const ProverConfig& config) {
-  std::vector<ExpansionTable> expansions;
   std::vector<PoolInput> inputs;
-  for (const Table& table : tables) expansions.push_back(expansion_of(table, config.zero_knowledge));
-  for (std::size_t t = 0; t < tables.size(); ++t) inputs.push_back({&expansions[t], tables[t].num_vars});
-  return FoldPool::build(inputs, config);
+  for (const Table& table : tables) inputs.push_back({expansion_of(table, config.zero_knowledge), table.num_vars});
+  return FoldPool::build(std::move(inputs), config);
 }
 
 // For each polynomial: its run, or "h"; its extra noise blocks; its padded variables.
@@ -100,7 +99,7 @@ TEST(FoldPool, WeighsEachUnitByItsSlotAndLevel) {
   first.unit_targets.push_back({UnitTargetKind::Group, 1});
   first.unit_targets.push_back({UnitTargetKind::Column, 1});
   const ExpansionTable second = expansion_of({3, 2}, false);
-  const FoldPool pool = FoldPool::build({{{&first, 6}, {&second, 3}}}, config(false)).value();
+  const FoldPool pool = FoldPool::build({{first, 6}, {second, 3}}, config(false)).value();
   ASSERT_EQ(describe(pool), "0[0,16)+0:10 1[0,2)+0:8 0[16,20)+0:8 h+0:10");
   ASSERT_EQ(pool.max_log_width, 5U);
 
@@ -123,7 +122,7 @@ TEST(FoldPool, WeighsEachUnitByItsSlotAndLevel) {
             "Protocol error (fold_pool): block challenge count does not match the pool");
 
   first.unit_targets.push_back({UnitTargetKind::Group, 20});
-  EXPECT_EQ(FoldPool::build({{{&first, 6}}}, config(false)).error().text(),
+  EXPECT_EQ(FoldPool::build({{first, 6}}, config(false)).error().text(),
             "Protocol error (fold_pool): trace unit outside its table's runs");
 }
 

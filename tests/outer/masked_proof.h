@@ -47,12 +47,11 @@ class MaskedProof {
                              std::span(heights).first(heights.size() - 1))
                    .value();
 
-    std::vector<ExpansionTable> expansions;
-    for (const CheckedTable& table : checked_)
-      expansions.push_back(prepare_table_expansion(*table.def, table.profile, true).value());
     std::vector<PoolInput> inputs;
-    for (std::size_t t = 0; t < heights.size(); ++t) inputs.push_back({&expansions[t], heights[t]});
-    pool_ = FoldPool::build(inputs, source_.config).value();
+    for (std::size_t t = 0; t < heights.size(); ++t) {
+      inputs.push_back({prepare_table_expansion(*checked_[t].def, checked_[t].profile, true).value(), heights[t]});
+    }
+    pool_ = FoldPool::build(std::move(inputs), source_.config).value();
     for (std::size_t t = 0; t < heights.size(); ++t) {
       shapes_.push_back(TableShape::of(checked_[t].profile, pool_.tables[t].expansion, heights[t]));
     }

@@ -22,9 +22,10 @@ Program one_bus_program(std::size_t num_vars, BusKind kind) {
 Result<PhasePlan> plan_of(const Program& program, ProverConfig config, std::uint64_t required = 0) {
   const std::size_t num_vars = ceil_log2(program.num_rows);
   const auto tables = ZORVEK_TRY(check_program(program, program.instance(), config, num_vars, {}));
-  const auto expansion = ZORVEK_TRY(prepare_table_expansion(program.main, tables[0].profile, config.zero_knowledge));
-  const std::array inputs{PoolInput{&expansion, num_vars}};
-  const FoldPool pool = ZORVEK_TRY(FoldPool::build(inputs, config));
+  std::vector<PoolInput> inputs;
+  inputs.push_back(
+      {ZORVEK_TRY(prepare_table_expansion(program.main, tables[0].profile, config.zero_knowledge)), num_vars});
+  const FoldPool pool = ZORVEK_TRY(FoldPool::build(std::move(inputs), config));
   const std::array shapes{TableShape::of(tables[0].profile, pool.tables[0].expansion, num_vars)};
   config.min_security_bits = required;
   return plan_phases(config, pool, program, shapes);

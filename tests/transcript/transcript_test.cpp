@@ -20,16 +20,21 @@ TEST(Transcript, DrawsTheChallengesOfTheKnownProofs) {
 }
 
 TEST(Transcript, PolynomialFormsGoThroughTowerCoordinates) {
-  const auto values = test::Random(1).vector<B256>(3);
-  Transcript converting("label");
-  Transcript plain = converting;
-  converting.absorb_element("one", values[0]);
-  converting.absorb_elements("all", values);
-  plain.absorb_element("one", to_tower(values[0]));
-  plain.absorb_elements("all", std::vector{to_tower(values[0]), to_tower(values[1]), to_tower(values[2])});
-  const auto drawn = converting.challenge_elements("r", 2);
-  EXPECT_EQ(to_tower(drawn.at(0)), plain.challenge("r"));
-  EXPECT_EQ(to_tower(drawn.at(1)), plain.challenge("r"));
+  // A long list is converted a run at a time.
+  for (const std::size_t count : {std::size_t{1}, std::size_t{3}, (std::size_t{1} << 16) + 3}) {
+    const auto values = test::Random(1).vector<B256>(count);
+    std::vector<TowerB256> towers;
+    for (const B256& value : values) towers.push_back(to_tower(value));
+    Transcript converting("label");
+    Transcript plain = converting;
+    converting.absorb_element("one", values[0]);
+    converting.absorb_elements("all", values);
+    plain.absorb_element("one", towers[0]);
+    plain.absorb_elements("all", towers);
+    const auto drawn = converting.challenge_elements("r", 2);
+    EXPECT_EQ(to_tower(drawn.at(0)), plain.challenge("r")) << count;
+    EXPECT_EQ(to_tower(drawn.at(1)), plain.challenge("r")) << count;
+  }
 }
 
 TEST(Transcript, SamplesFourIndicesFromEachChallenge) {

@@ -42,8 +42,8 @@ Layout lay_out(const Program& program, const ProverConfig& config, const wire::P
     expansions.push_back(value_of(prepare_table_expansion(*table.def, table.profile, config.zero_knowledge)));
   }
   std::vector<PoolInput> inputs;
-  for (std::size_t t = 0; t < expansions.size(); ++t) inputs.push_back({&expansions[t], layout.tables[t].num_vars});
-  layout.pool = value_of(FoldPool::build(inputs, config));
+  for (std::size_t t = 0; t < expansions.size(); ++t) inputs.push_back({expansions[t], layout.tables[t].num_vars});
+  layout.pool = value_of(FoldPool::build(std::move(inputs), config));
   for (std::size_t t = 0; t < heights.size(); ++t) {
     layout.chiplet_shapes.push_back({heights[t], table_row_bytes(expansions[t])});
   }
