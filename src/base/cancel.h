@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class CancelFlag {
     if (requested()) return protocol_error(CANCELLED_MARKER, CANCELLED_MARKER);
     return {};
   }
+
+  // For a loop whose steps are too short to poll each: polls at every 4,096th step.
+  Result<void> poll_at(std::size_t step) const { return step % 4096 == 0 ? poll() : Result<void>{}; }
 
  private:
   const std::atomic<std::uint8_t>* byte_ = nullptr;

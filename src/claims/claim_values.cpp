@@ -47,13 +47,22 @@ struct ColumnPass {
   }
 };
 
-std::vector<ColumnPass> plan_passes(std::span<const PolyVariant> columns) {
+// The bits of a word follow one another, so a slot that reads the word of the slot before it joins that slot's pass
+// without a look-up.
+Result<std::vector<ColumnPass>> plan_passes(std::span<const PolyVariant> columns, CancelFlag cancel) {
   std::vector<ColumnPass> passes;
-  std::map<std::pair<const std::uint8_t*, ColumnType>, std::size_t> pass_of_words;
+  using WordKey = std::pair<const std::uint8_t*, ColumnType>;
+  std::map<WordKey, std::size_t> pass_of_words;
+  std::optional<std::pair<WordKey, std::size_t>> last;  // the word of the slot before, and its pass
   for (std::size_t slot = 0; slot < columns.size(); ++slot) {
+    ZORVEK_TRY(cancel.poll_at(slot));
     const std::optional<ColumnBuffer> words = word_column(columns[slot]);
-    const std::size_t pass =
-        words ? pass_of_words.try_emplace({words->data, words->type}, passes.size()).first->second : passes.size();
+    std::size_t pass = passes.size();
+    if (words) {
+      const WordKey key{words->data, words->type};
+      if (!last || last->first != key) last = {key, pass_of_words.try_emplace(key, passes.size()).first->second};
+      pass = last->second;
+    }
     if (pass == passes.size()) passes.push_back({.words = words});
     passes[pass].add(slot);
   }
@@ -136,7 +145,7 @@ Result<SecretVector<B256>> claim_values(const PoolTable& table, std::span<const 
   if (unit_columns.size() != expansion.next_row_mask.size()) return invariant_violation("pe01");
   if (helper_values.size() != expansion.helper_count) return invariant_violation("lp16");
 
-  const std::vector<ColumnPass> passes = plan_passes(unit_columns);
+  const std::vector<ColumnPass> passes = ZORVEK_TRY(plan_passes(unit_columns, cancel));
   std::vector<std::size_t> extra_units;
   for (std::size_t unit = 0; unit < expansion.units.size(); ++unit) {
     if (expansion.units[unit].slots.at(0) >= unit_columns.size()) extra_units.push_back(unit);

@@ -75,7 +75,7 @@ bool owns(const PoolTable& table, std::size_t shape) {
 
 }  // namespace
 
-Result<FoldPool> FoldPool::build(std::vector<PoolInput> inputs, const ProverConfig& config) {
+Result<FoldPool> FoldPool::build(std::vector<PoolInput> inputs, const ProverConfig& config, CancelFlag cancel) {
   for (const PoolInput& input : inputs) {
     if (saturating_add(input.num_vars, config.log_inv_rate) > MAX_CODEWORD_VARS) {
       return fail(ConfigError::CodewordIndexOverflow{input.num_vars, config.log_inv_rate});
@@ -86,7 +86,7 @@ Result<FoldPool> FoldPool::build(std::vector<PoolInput> inputs, const ProverConf
   for (PoolInput& input : inputs) {
     PoolTable table{.num_vars = input.num_vars, .table_index = pool.tables.size()};
     if (config.zero_knowledge) {
-      table.expansion = ZORVEK_TRY(pack_expansion_table(input.expansion));
+      table.expansion = ZORVEK_TRY(pack_expansion_table(input.expansion, cancel));
     } else {
       table.expansion = std::move(input.expansion);
     }

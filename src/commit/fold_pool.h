@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/error.h"
 #include "commit/fold_plan.h"
 #include "encoding/column_source.h"
@@ -63,7 +64,7 @@ struct FoldPool {
 
   // The tables are in table order, each with the expansion table that was prepared for it. Without zero knowledge the
   // pool keeps that table; with it, the packed one.
-  static Result<FoldPool> build(std::vector<PoolInput> inputs, const ProverConfig& config);
+  static Result<FoldPool> build(std::vector<PoolInput> inputs, const ProverConfig& config, CancelFlag cancel = {});
 
   // A placed unit weighs x^level eq(block challenges, slot), over the slot variables of its polynomial; any other, 0.
   Result<UnitWeights> unit_weights(std::size_t table, const B256& x, std::span<const B256> block_challenges) const;

@@ -6,6 +6,17 @@
 #include "prover/prove_program.h"
 
 namespace zorvek {
+namespace {
+
+// A proof too large for its buffer is counted among the failures of status 7, as when the buffer itself runs out.
+std::unexpected<CallError> refuse_for(const ProverError& error) {
+  const std::uint32_t status = is_cancellation(error)                        ? ZORVEK_STATUS_CANCELLED
+                               : error.as<ProofError::TooLarge>() != nullptr ? ZORVEK_STATUS_PANIC
+                                                                             : ZORVEK_STATUS_PROVER_ERROR;
+  return refuse(status, error.text());
+}
+
+}  // namespace
 
 CallResult<ProofBuffer> prove_bundle(const ProveRequest& request, const Seed& hedged_seed, const PoolSource& pool) {
   const Result<DecodedBundle> bundle = decode_bundle(request.bundle);
@@ -20,12 +31,10 @@ CallResult<ProofBuffer> prove_bundle(const ProveRequest& request, const Seed& he
     return prove_program(program, program.instance(), {main_trace, chiplet_traces}, Transcript(label), bundle->config,
                          hedged_seed, request.cancel);
   });
-  if (proof) return encode_proof(*proof);
-  const ProverError& error = proof.error();
-  const std::uint32_t status = is_cancellation(error)                        ? ZORVEK_STATUS_CANCELLED
-                               : error.as<ProofError::TooLarge>() != nullptr ? ZORVEK_STATUS_PANIC
-                                                                             : ZORVEK_STATUS_PROVER_ERROR;
-  return refuse(status, error.text());
+  if (!proof) return refuse_for(proof.error());
+  Result<ProofBuffer> encoded = encode_proof(*proof, MAX_PROOF_BYTES, request.cancel);
+  if (!encoded) return refuse_for(encoded.error());
+  return std::move(*encoded);
 }
 
 }  // namespace zorvek

@@ -83,37 +83,54 @@ ExpansionSummary summarize(std::span<const ColumnType> layout, std::span<const E
 
 // Calls visit(column, as_bits) for every read of a physical column, in the order of the virtual columns.
 template <class Visit>
-void for_each_read(const ExpansionTable& table, const Visit& visit) {
+Result<void> for_each_read(const ExpansionTable& table, CancelFlag cancel, const Visit& visit) {
+  std::size_t step = 0;
+  const auto read = [&](std::size_t k, bool as_bits) -> Result<void> {
+    ZORVEK_TRY(cancel.poll_at(step++));
+    visit(k, as_bits);
+    return {};
+  };
   if (!table.entries) {
-    for (std::size_t k = 0; k < table.column_layout.size(); ++k) visit(k, false);
-    return;
+    for (std::size_t k = 0; k < table.column_layout.size(); ++k) ZORVEK_TRY(read(k, false));
+    return {};
   }
-  for_each_range(*table.entries, [&](std::size_t start, std::size_t end, bool as_bits) {
-    for (std::size_t k = start; k < end; ++k) visit(k, as_bits);
-  });
+  std::size_t cursor = 0;
+  for (const ExpansionEntry& entry : *table.entries) {
+    const std::size_t start = entry.is_reuse() ? entry.phy_col_start : cursor;
+    for (std::size_t k = start; k < start + entry.count; ++k) ZORVEK_TRY(read(k, entry.reads_bits()));
+    if (!entry.is_reuse()) cursor += entry.count;
+  }
+  return {};
 }
 
-// Fills in a table whose inputs are set and checked.
+// Fills in a table whose inputs are set and checked. Its work follows the virtual columns, so it polls as it goes.
 class ExpansionPlanner {
  public:
-  ExpansionPlanner(ExpansionTable& table, bool pack)
-      : table_(table), pack_(pack), physical_width_(table.column_layout.size()), uses_(physical_width_) {}
+  ExpansionPlanner(ExpansionTable& table, bool pack, CancelFlag cancel)
+      : table_(table),
+        pack_(pack),
+        cancel_(cancel),
+        physical_width_(table.column_layout.size()),
+        uses_(physical_width_) {}
 
-  void plan() {
-    for_each_read(table_, [&](std::size_t k, bool as_bits) {
+  Result<void> plan() {
+    ZORVEK_TRY(for_each_read(table_, cancel_, [&](std::size_t k, bool as_bits) {
       ++(as_bits ? uses_[k].bits_reads : uses_[k].whole_reads);
       table_.bits_read = table_.bits_read || as_bits;
-    });
-    for_each_read(table_, [&](std::size_t k, bool as_bits) { as_bits ? read_bits(k) : read_whole(k); });
+    }));
+    ZORVEK_TRY(for_each_read(table_, cancel_, [&](std::size_t k, bool as_bits) {
+      as_bits ? read_bits(k) : read_whole(k);
+    }));
     add_extra_units();
-    form_groups();
+    ZORVEK_TRY(form_groups());
     link_packed_words();
-    mark_next_row();
-    choose_targets();
+    ZORVEK_TRY(mark_next_row());
+    ZORVEK_TRY(choose_targets());
     for (const ColumnType type : table_.column_layout) {
       table_.committed_storage.push_back(std::max(type, ColumnType::B32));
     }
     table_.committed_storage.resize(physical_width_ + table_.extra_columns, ColumnType::B128);
+    return {};
   }
 
  private:
@@ -191,7 +208,7 @@ class ExpansionPlanner {
     for (std::size_t i = 0; i < table_.helper_mask_count; ++i) push_unit(ColumnType::B128, 1, {true, i});
   }
 
-  void form_groups() {
+  Result<void> form_groups() {
     auto& groups = table_.groups;
     group_of_column_.resize(physical_width_ + table_.extra_columns);
     const auto join = [&](std::size_t group, GroupMember member) {
@@ -202,6 +219,7 @@ class ExpansionPlanner {
     for (std::size_t i = 0; i < table_.extra_columns; ++i) join(groups.size(), {physical_width_ + i, 0});
     std::vector<std::optional<std::size_t>> group_of_unit(table_.units.size());
     for (std::size_t k = 0; k < physical_width_; ++k) {
+      ZORVEK_TRY(cancel_.poll_at(k));
       if (const auto& packing = uses_[k].packing) {
         auto& group = group_of_unit[packing->unit];
         if (!group) group = groups.size();
@@ -210,6 +228,7 @@ class ExpansionPlanner {
         join(groups.size(), {k, 0});
       }
     }
+    return {};
   }
 
   [[nodiscard]] bool shares_group(std::size_t column) const {
@@ -226,26 +245,34 @@ class ExpansionPlanner {
     }
   }
 
-  void mark_next_row() {
+  Result<void> mark_next_row() {
     auto& units = table_.units;
     const auto& mask = table_.next_row_mask;
     // Masks and helpers, whose slots follow the virtual columns, are always opened at both rows.
     const auto is_read_next = [&](std::size_t slot) { return slot >= mask.size() || mask[slot] != 0; };
-    for (ExpansionUnit& unit : units) unit.next_row = std::ranges::any_of(unit.slots, is_read_next);
+    for (std::size_t u = 0; u < units.size(); ++u) {
+      ZORVEK_TRY(cancel_.poll_at(u));
+      units[u].next_row = std::ranges::any_of(units[u].slots, is_read_next);
+    }
     for (const UnitLink& link : table_.links) {
       if (units[link.unit].next_row) units[link.packed_unit].next_row = true;
     }
     table_.slot_next_row.resize(table_.total_slots);
-    for (const ExpansionUnit& unit : units) {
-      for (const std::size_t slot : unit.slots) table_.slot_next_row[slot].flag = unit.next_row;
+    for (std::size_t u = 0; u < units.size(); ++u) {
+      ZORVEK_TRY(cancel_.poll_at(u));
+      for (const std::size_t slot : units[u].slots) table_.slot_next_row[slot].flag = units[u].next_row;
     }
-    for (SlotNextRow& slot : table_.slot_next_row) {
-      if (slot.flag) slot.index = table_.next_row_slots++;
+    for (std::size_t slot = 0; slot < table_.total_slots; ++slot) {
+      ZORVEK_TRY(cancel_.poll_at(slot));
+      SlotNextRow& next_row = table_.slot_next_row[slot];
+      if (next_row.flag) next_row.index = table_.next_row_slots++;
     }
+    return {};
   }
 
-  void choose_targets() {
+  Result<void> choose_targets() {
     for (std::size_t u = 0; u < table_.units.size(); ++u) {
+      ZORVEK_TRY(cancel_.poll_at(u));
       const auto [helper, index] = sources_[u];
       if (helper) {
         table_.unit_targets.push_back({UnitTargetKind::Helper, index});
@@ -255,10 +282,12 @@ class ExpansionPlanner {
         table_.unit_targets.push_back({UnitTargetKind::Group, group_of_column_[index]});
       }
     }
+    return {};
   }
 
   ExpansionTable& table_;
   bool pack_;
+  CancelFlag cancel_;
   std::size_t physical_width_;
   std::vector<ColumnUse> uses_;      // by physical column
   std::vector<UnitSource> sources_;  // by unit
@@ -286,7 +315,8 @@ Result<ExpansionSummary> check_expansion(std::span<const ColumnType> layout, con
 
 Result<ExpansionTable> build_expansion_table(std::span<const ColumnType> layout, const ExpansionEntries& entries,
                                              std::size_t mask_count, std::size_t helper_count,
-                                             std::span<const std::uint8_t> next_row_mask, bool pack) {
+                                             std::span<const std::uint8_t> next_row_mask, bool pack,
+                                             CancelFlag cancel) {
   // The width is compared before any read is spelled out: all later work is linear in the layout and the mask.
   ZORVEK_TRY(check_expansion(layout, entries, next_row_mask.size()));
 
@@ -295,21 +325,22 @@ Result<ExpansionTable> build_expansion_table(std::span<const ColumnType> layout,
                        .column_layout = {layout.begin(), layout.end()},
                        .entries = entries,
                        .next_row_mask = {next_row_mask.begin(), next_row_mask.end()}};
-  ExpansionPlanner(table, pack).plan();
+  ZORVEK_TRY(ExpansionPlanner(table, pack, cancel).plan());
   return table;
 }
 
-Result<ExpansionTable> prepare_table_expansion(const TableDef& table, const AirProfile& profile, bool zero_knowledge) {
+Result<ExpansionTable> prepare_table_expansion(const TableDef& table, const AirProfile& profile, bool zero_knowledge,
+                                               CancelFlag cancel) {
   const auto mask = ZORVEK_TRY(next_row_mask(table.constraint_ast.nodes, profile.num_columns));
   ExpansionEntries entries;
   if (table.virtual_expander) entries = table.virtual_expander->entry_list();
   return build_expansion_table(table.column_layout, entries, zero_knowledge ? 1 : 0,
-                               profile.unit_count * profile.unit_factor, mask);
+                               profile.unit_count * profile.unit_factor, mask, false, cancel);
 }
 
-Result<ExpansionTable> pack_expansion_table(const ExpansionTable& table) {
+Result<ExpansionTable> pack_expansion_table(const ExpansionTable& table, CancelFlag cancel) {
   return build_expansion_table(table.column_layout, table.entries, table.mask_count, table.helper_count,
-                               table.next_row_mask, true);
+                               table.next_row_mask, true, cancel);
 }
 
 bool has_narrow_columns(const ExpansionTable& table) {

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/error.h"
 #include "field/column_type.h"
 #include "program/air_profile.h"
@@ -108,13 +109,15 @@ Result<ExpansionSummary> check_expansion(std::span<const ColumnType> layout, con
 // With `pack`, narrow columns share units and polynomials as far as 128 bits allow; without it no two columns do.
 Result<ExpansionTable> build_expansion_table(std::span<const ColumnType> layout, const ExpansionEntries& entries,
                                              std::size_t mask_count, std::size_t helper_count,
-                                             std::span<const std::uint8_t> next_row_mask, bool pack = false);
+                                             std::span<const std::uint8_t> next_row_mask, bool pack = false,
+                                             CancelFlag cancel = {});
 
 // The unpacked table of a checked table, with its masks and helpers.
-Result<ExpansionTable> prepare_table_expansion(const TableDef& table, const AirProfile& profile, bool zero_knowledge);
+Result<ExpansionTable> prepare_table_expansion(const TableDef& table, const AirProfile& profile, bool zero_knowledge,
+                                               CancelFlag cancel = {});
 
 // The same table built again with packing, as it is committed under zero knowledge.
-Result<ExpansionTable> pack_expansion_table(const ExpansionTable& table);
+Result<ExpansionTable> pack_expansion_table(const ExpansionTable& table, CancelFlag cancel = {});
 
 // Some unit's storage is not B128.
 bool has_narrow_columns(const ExpansionTable& table);

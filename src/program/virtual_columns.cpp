@@ -56,7 +56,8 @@ Result<void> check_witness_columns(const TableDef& table, const ColumnTrace& tra
   return {};
 }
 
-Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace) {
+Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace,
+                                                        CancelFlag cancel) {
   const auto physical = trace.columns();
   std::vector<PolyVariant> columns;
   // When every entry reads columns that the trace has, the width is that of the expander.
@@ -64,8 +65,10 @@ Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& e
     return saturating_add(entry.phy_col_start, entry.count) <= physical.size();
   });
   if (in_trace) columns.reserve(expander.virtual_width());
+  std::size_t step = 0;
   for (const ExpansionEntry& entry : expander.entry_list()) {
     for (std::size_t i = 0; i < entry.count; ++i) {
+      ZORVEK_TRY(cancel.poll_at(step++));
       if (entry.phy_col_start + i >= physical.size()) return missing_column(entry);
       const ColumnBuffer& cells = physical[entry.phy_col_start + i];
       if (cells.type != entry.storage) return wrong_type(entry);
@@ -81,8 +84,9 @@ Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& e
   return columns;
 }
 
-Result<std::vector<PolyVariant>> table_virtual_columns(const TableDef& table, const ColumnTrace& trace) {
-  if (table.virtual_expander) return expand_virtual_columns(*table.virtual_expander, trace);
+Result<std::vector<PolyVariant>> table_virtual_columns(const TableDef& table, const ColumnTrace& trace,
+                                                       CancelFlag cancel) {
+  if (table.virtual_expander) return expand_virtual_columns(*table.virtual_expander, trace, cancel);
   std::vector<PolyVariant> columns;
   columns.reserve(trace.columns().size());
   for (const ColumnBuffer& cells : trace.columns()) columns.emplace_back(PolyVariant::Column{cells});

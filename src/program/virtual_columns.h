@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/error.h"
 #include "poly/column_trace.h"
 #include "poly/poly_variant.h"
@@ -19,10 +20,12 @@ namespace zorvek {
 Result<void> check_witness_columns(const TableDef& table, const ColumnTrace& trace);
 
 // One stored column or word bit a virtual column. Refuses a trace that lacks a column or has one of another type.
-Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace);
+Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace,
+                                                        CancelFlag cancel = {});
 
 // The same by the table's expander; without one, the trace's columns as they are, whatever the layout says.
-Result<std::vector<PolyVariant>> table_virtual_columns(const TableDef& table, const ColumnTrace& trace);
+Result<std::vector<PolyVariant>> table_virtual_columns(const TableDef& table, const ColumnTrace& trace,
+                                                       CancelFlag cancel = {});
 
 // Puts the polynomials of the substituted shapes in place of the columns that they pin.
 Result<void> materialize_fixed_columns(std::span<PolyVariant> columns, std::size_t num_vars,

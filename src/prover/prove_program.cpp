@@ -98,11 +98,11 @@ class ProveBody {
     std::vector<PoolInput> inputs;
     inputs.reserve(table_count());
     for (const CheckedTable& table : tables_) {
-      inputs.push_back(
-          {ZORVEK_TRY(prepare_table_expansion(*table.def, table.profile, config_.zero_knowledge)), table.num_vars});
+      inputs.push_back({ZORVEK_TRY(prepare_table_expansion(*table.def, table.profile, config_.zero_knowledge, cancel_)),
+                        table.num_vars});
       row_bytes_.push_back(table_row_bytes(inputs.back().expansion));
     }
-    pool_ = ZORVEK_TRY(FoldPool::build(std::move(inputs), config_));
+    pool_ = ZORVEK_TRY(FoldPool::build(std::move(inputs), config_, cancel_));
 
     for (std::size_t t = 0; t < table_count(); ++t) {
       shapes_.push_back(TableShape::of(tables_[t].profile, pool_.tables[t].expansion, tables_[t].num_vars));
@@ -152,7 +152,7 @@ class ProveBody {
   Result<void> form_virtual_columns() {
     for (std::size_t t = 0; t < table_count(); ++t) {
       const TableDef& table = *tables_[t].def;
-      unit_columns_.push_back(ZORVEK_TRY(table_virtual_columns(table, *traces_[t])));
+      unit_columns_.push_back(ZORVEK_TRY(table_virtual_columns(table, *traces_[t], cancel_)));
       if (t == chiplet_count() && unit_columns_[t].size() != table.num_columns) {
         return protocol_error("air", "virtual trace width mismatch");
       }
@@ -244,11 +244,15 @@ class ProveBody {
     return {};
   }
 
-  ProofRecord finish(const EvalBatch& batch) && {
+  // A table's claimed values are converted in one piece, so the flag is polled before each table.
+  Result<ProofRecord> finish(const EvalBatch& batch) && {
     record_.trace_root = trace_tree_.root();
     if (logup_.tree) record_.logup_h_root = logup_.tree->root();
-    for (std::size_t t = 0; t < chiplet_count(); ++t)
+    for (std::size_t t = 0; t < chiplet_count(); ++t) {
+      ZORVEK_TRY(cancel_.poll());
       record_.chiplets.push_back(to_record(std::move(table_proofs_[t])));
+    }
+    ZORVEK_TRY(cancel_.poll());
     record_.main = to_record(std::move(table_proofs_.back()));
     record_.eval_sumcheck = {.round_polys = batch.round_messages, .final_val = batch.final_val};
     record_.eval_masters = batch.master_evals;

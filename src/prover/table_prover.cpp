@@ -99,7 +99,7 @@ Result<TableProof> run_table_prover(const TableContext& table, const SharedConte
       claim_values(committed, shared.sources, table.unit_columns, helper_values, proof.claim_point, shared.cancel));
   ZORVEK_TRY(mask_in_place(values, shared.pad));
   proof.claimed_values = std::move(values);
-  transcript.absorb_elements("claimed_val", proof.claimed_values);
+  ZORVEK_TRY(transcript.absorb_elements("claimed_val", proof.claimed_values, shared.cancel));
   return proof;
 }
 

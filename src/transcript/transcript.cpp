@@ -59,15 +59,17 @@ void Transcript::absorb_element(std::string_view label, const B256& element) {
   absorb_element(label, to_tower(element));
 }
 
-void Transcript::absorb_elements(std::string_view label, std::span<const B256> elements) {
+Result<void> Transcript::absorb_elements(std::string_view label, std::span<const B256> elements, CancelFlag cancel) {
   absorb_u64(label, elements.size());
   // Converted a run at a time: the hash reads the same bytes, and a long list needs no copy of its own.
   std::vector<TowerB256> converted(std::min(elements.size(), CONVERTED_RUN));
   for (std::size_t start = 0; start < elements.size(); start += converted.size()) {
+    ZORVEK_TRY(cancel.poll());
     const auto run = elements.subspan(start, std::min(converted.size(), elements.size() - start));
     std::ranges::transform(run, converted.begin(), [](const B256& element) { return to_tower(element); });
     hasher_.update(bytes_of(std::span<const TowerB256>(converted).first(run.size())));
   }
+  return {};
 }
 
 Digest Transcript::challenge_bytes(std::string_view label) {

@@ -40,9 +40,10 @@ class Transcript {
   void absorb_element(std::string_view label, const TowerB256& element);
   void absorb_elements(std::string_view label, std::span<const TowerB256> elements);
 
-  // These absorb `to_tower` of each value.
+  // These absorb `to_tower` of each value. A list may be long, so it is converted a run at a time, and `cancel` is
+  // polled between runs.
   void absorb_element(std::string_view label, const B256& element);
-  void absorb_elements(std::string_view label, std::span<const B256> elements);
+  Result<void> absorb_elements(std::string_view label, std::span<const B256> elements, CancelFlag cancel = {});
 
   // One draw, read in three ways: its 32 bytes; those bytes as tower coordinates; that element in polynomial form.
   Digest challenge_bytes(std::string_view label);

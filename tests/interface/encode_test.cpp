@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <atomic>
 
 #include "proof_generated.h"
 
@@ -16,7 +16,7 @@ TEST(EncodeProof, WritesEmptyListsAndAlignsThemToo) {
     ProofRecord record{.outer = OuterProof{}};
     record.fold.openings.emplace_back().leaf_values.resize(row_bytes);
     record.outer->pad_opening.positions.resize(row_bytes / 4);
-    const ProofBuffer buffer = encode_proof(record);
+    const ProofBuffer buffer = encode_proof(record).value();
     flatbuffers::Verifier verifier(buffer.data.get(), buffer.size);
     ASSERT_TRUE(wire::VerifyProofBuffer(verifier));
 
@@ -44,14 +44,25 @@ TEST(EncodeProof, StopsBeforeItsLimit) {
   ProofRecord many_tables;
   many_tables.chiplets.resize(1000);
   for (const ProofRecord& record : {one_vector, many_tables}) {
-    const std::size_t size = encode_proof(record).size;
-    EXPECT_EQ(encode_proof(record, size + 1024).size, size);
-    try {
-      encode_proof(record, size);
-      ADD_FAILURE() << "the limit was reached";
-    } catch (const std::overflow_error& error) {
-      EXPECT_STREQ(error.what(), "cannot grow buffer beyond 2 gigabytes");
-    }
+    const std::size_t size = encode_proof(record).value().size;
+    EXPECT_EQ(encode_proof(record, size + 1024).value().size, size);
+    const Result<ProofBuffer> refused = encode_proof(record, size);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "cannot grow buffer beyond 2 gigabytes");
+  }
+}
+
+// A cancel stops the writing, in the middle of a long list or between short ones.
+TEST(EncodeProof, StopsWhenCancelled) {
+  ProofRecord one_vector;
+  one_vector.fold.final_layer.resize(1 << 18);  // 8 MiB, two pieces
+  ProofRecord many_tables;
+  many_tables.chiplets.resize(1000);
+  const std::atomic<std::uint8_t> requested{1};
+  for (const ProofRecord& record : {one_vector, many_tables}) {
+    const Result<ProofBuffer> stopped = encode_proof(record, MAX_PROOF_BYTES, CancelFlag(&requested));
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(is_cancellation(stopped.error()));
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <stdexcept>
+#include <optional>
 #include <vector>
 
 #include "proof_generated.h"
@@ -20,14 +20,23 @@ constexpr std::size_t INITIAL_BUILDER_BYTES = std::size_t{512} << 10;
 // More than all that the builder writes between two vectors: padding, a length, a few tables and their vtables.
 constexpr std::size_t TABLE_ALLOWANCE = 512;
 
+// The bytes written or copied between two polls of the flag.
+constexpr std::size_t PIECE_BYTES = std::size_t{4} << 20;
+
+// Once a write fails, the later ones write nothing, and finish() reports the first failure.
 class ProofWriter {
  public:
-  explicit ProofWriter(std::size_t max_bytes) : fbb_(INITIAL_BUILDER_BYTES), max_bytes_(max_bytes) {}
+  ProofWriter(std::size_t max_bytes, CancelFlag cancel)
+      : fbb_(INITIAL_BUILDER_BYTES), max_bytes_(max_bytes), cancel_(cancel) {}
 
-  ProofBuffer finish(const ProofRecord& proof) {
+  Result<ProofBuffer> finish(const ProofRecord& proof) {
     fbb_.Finish(write_proof(proof));
+    if (failure_) return std::unexpected(*failure_);
     ProofBuffer buffer{std::make_unique_for_overwrite<std::uint8_t[]>(fbb_.GetSize()), fbb_.GetSize()};
-    std::copy_n(fbb_.GetBufferPointer(), buffer.size, buffer.data.get());
+    for (std::size_t at = 0; at < buffer.size; at += PIECE_BYTES) {
+      ZORVEK_TRY(cancel_.poll());
+      std::copy_n(fbb_.GetBufferPointer() + at, std::min(PIECE_BYTES, buffer.size - at), buffer.data.get() + at);
+    }
     return buffer;
   }
 
@@ -35,22 +44,33 @@ class ProofWriter {
   using Elements = std::span<const TowerB256>;
 
   // The builder itself would abort at its limit, or carry on with wrapped offsets.
-  void require_room(std::size_t bytes) const {
-    if (fbb_.GetSize() + bytes + TABLE_ALLOWANCE >= max_bytes_) {
-      throw std::overflow_error(ProverError(ProofError::TooLarge{}).text());
-    }
+  bool has_room(std::size_t bytes) {
+    if (!failure_ && fbb_.GetSize() + bytes + TABLE_ALLOWANCE >= max_bytes_) failure_ = ProverError(ProofError::TooLarge{});
+    return !failure_;
   }
 
-  // A vector of `Wire` values with the bytes of `items`.
+  bool cancelled() {
+    if (const Result<void> polled = cancel_.poll(); !failure_ && !polled) failure_ = polled.error();
+    return failure_.has_value();
+  }
+
+  // A vector of `Wire` values with the bytes of `items`. The builder writes from the end, so the last piece goes first.
   template <class Wire, class Read = Wire, class Item>
   Offset<Vector<Read>> write_vector(std::span<const Item> items) {
     static_assert(sizeof(Item) % sizeof(Wire) == 0);
     const std::size_t count = items.size_bytes() / sizeof(Wire);
-    require_room(items.size_bytes());
+    if (!has_room(items.size_bytes()) || cancelled()) return 0;
     fbb_.Align(alignof(Wire));  // the builder does not align an empty vector
     fbb_.StartVector(items.size_bytes() / alignof(Wire), alignof(Wire));
-    fbb_.PushBytes(reinterpret_cast<const std::uint8_t*>(items.data()), items.size_bytes());
-    return fbb_.EndVector(count);
+    const std::span bytes = std::as_bytes(items);
+    for (std::size_t end = bytes.size(); end > 0;) {
+      const std::size_t start = end - std::min(end, PIECE_BYTES);
+      fbb_.PushBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()) + start, end - start);
+      end = start;
+      if (end > 0 && cancelled()) break;
+    }
+    const Offset<Vector<Read>> vector = fbb_.EndVector(count);  // closed even when cut short: nothing follows it then
+    return failure_ ? 0 : vector;
   }
 
   Offset<Vector<std::uint8_t>> write_bytes(std::span<const std::uint8_t> bytes) {
@@ -70,7 +90,7 @@ class ProofWriter {
     std::vector<Offset<Table>> tables;
     tables.reserve(items.size());
     for (const Item& item : items) tables.push_back(write(item));
-    require_room(tables.size() * sizeof(Offset<Table>));
+    if (!has_room(tables.size() * sizeof(Offset<Table>)) || cancelled()) return 0;
     return fbb_.CreateVector(tables);
   }
 
@@ -167,12 +187,14 @@ class ProofWriter {
 
   flatbuffers::FlatBufferBuilder fbb_;
   std::size_t max_bytes_;
+  CancelFlag cancel_;
+  std::optional<ProverError> failure_;
 };
 
 }  // namespace
 
-ProofBuffer encode_proof(const ProofRecord& proof, std::size_t max_bytes) {
-  return ProofWriter(max_bytes).finish(proof);
+Result<ProofBuffer> encode_proof(const ProofRecord& proof, std::size_t max_bytes, CancelFlag cancel) {
+  return ProofWriter(max_bytes, cancel).finish(proof);
 }
 
 }  // namespace zorvek

@@ -6,6 +6,8 @@
 #include <memory>
 #include <span>
 
+#include "base/cancel.h"
+#include "base/error.h"
 #include "prover/proof_record.h"
 
 namespace zorvek {
@@ -20,7 +22,9 @@ struct ProofBuffer {
   std::span<const std::uint8_t> bytes() const { return {data.get(), size}; }
 };
 
-// Throws std::overflow_error, with the text of ProofError::TooLarge, rather than let the buffer reach max_bytes.
-ProofBuffer encode_proof(const ProofRecord& proof, std::size_t max_bytes = MAX_PROOF_BYTES);
+// Fails with ProofError::TooLarge rather than let the buffer reach max_bytes. A proof may be large, so its long lists
+// are written and copied a piece at a time, with `cancel` polled between pieces.
+Result<ProofBuffer> encode_proof(const ProofRecord& proof, std::size_t max_bytes = MAX_PROOF_BYTES,
+                                 CancelFlag cancel = {});
 
 }  // namespace zorvek

@@ -240,7 +240,7 @@ std::vector<std::uint8_t> prove_with_registry(const Statement& statement, const 
                          statement.config, Seed{}, {}, registry);
   });
   ZORVEK_CHECK(record.has_value(), record.error().text());
-  const ProofBuffer proof = encode_proof(*record);
+  const ProofBuffer proof = encode_proof(*record).value();
   return {proof.bytes().begin(), proof.bytes().end()};
 }
 
