@@ -3,10 +3,11 @@
 // reports the status, the message, the time of the call, the child's peak of resident memory, the size of the proof and
 // whether the call kept to its case's limit.
 //
-//   zorvek_hostile_bench [--timeout SECONDS] [--threads N] [--limit-mib MIB] [NAME]
+//   zorvek_hostile_bench [--timeout SECONDS] [--threads N] [--limit-mib MIB] [--proofs DIR] [NAME]
 //
-// NAME keeps the cases whose names contain it. The defaults are 120 s, one worker (ZORVEK_THREADS) and 6 GiB. The
-// library is linked dynamically, so LD_LIBRARY_PATH chooses the build that is measured. The peak includes what the
+// NAME keeps the cases whose names contain it. The defaults are 120 s, one worker (ZORVEK_THREADS) and 6 GiB. With
+// --proofs, each proof is written to DIR/NAME.proof. The library is linked dynamically, so LD_LIBRARY_PATH chooses the
+// build that is measured, and the proofs of two builds can be compared. The peak includes what the
 // child inherits; "base" is the peak that it had reached before the call.
 #include <dlfcn.h>
 #include <poll.h>
@@ -350,12 +351,13 @@ struct Settings {
   int timeout_seconds = 120;
   int threads = 1;
   std::uint64_t limit_mib = 6144;
+  std::string proof_dir;  // none when empty
   std::string filter;
 };
 
 // In the child: the peak so far, then the status, the time of the call, the proof's size, when the cancel was requested
 // (milliseconds into the call, or -1 when the call had ended before) and the message.
-[[noreturn]] void prove_in_child(const HostileInput& input, const Settings& settings, int out) {
+[[noreturn]] void prove_in_child(const char* name, const HostileInput& input, const Settings& settings, int out) {
   setenv("ZORVEK_THREADS", std::to_string(settings.threads).c_str(), 1);
   const rlim_t limit = settings.limit_mib << 20;
   const rlimit address_space{limit, limit};
@@ -384,13 +386,21 @@ struct Settings {
     });
   }
   FfiError* error = nullptr;
+  std::uint8_t* proof = nullptr;
   std::size_t proof_size = 0;
   const auto start = Clock::now();
   const std::uint32_t status =
       zorvek_prove(input.bundle.data(), input.bundle.size(), host.main.data(), host.main.size(), host.chiplets.data(),
                    host.chiplets.size(), reinterpret_cast<const std::uint8_t*>(label.data()), label.size(), seed.data(),
-                   flag, nullptr, &proof_size, &error);
+                   flag, &proof, &proof_size, &error);
   const auto end = Clock::now();
+  if (proof != nullptr && !settings.proof_dir.empty()) {
+    std::FILE* file = std::fopen((settings.proof_dir + "/" + name + ".proof").c_str(), "wb");
+    if (file == nullptr || std::fwrite(proof, 1, proof_size, file) != proof_size || std::fclose(file) != 0) {
+      _exit(EXIT_FAILURE);
+    }
+  }
+  zorvek_free_proof(proof, proof_size);
   if (canceller.joinable()) canceller.join();
   zorvek_cancel_free(flag);
   const double milliseconds = since(start, end);
@@ -418,7 +428,7 @@ T read_at(const std::string& bytes, std::size_t at) {
   return value;
 }
 
-Outcome run_case(const HostileInput& input, const Settings& settings) {
+Outcome run_case(const char* name, const HostileInput& input, const Settings& settings) {
   std::array<int, 2> channel{};
   std::fflush(stdout);
   if (pipe(channel.data()) != 0) return {"-", "no pipe"};
@@ -427,7 +437,7 @@ Outcome run_case(const HostileInput& input, const Settings& settings) {
   if (child < 0) return {"-", "no child process"};
   if (child == 0) {
     close(channel[0]);
-    prove_in_child(input, settings, channel[1]);
+    prove_in_child(name, input, settings, channel[1]);
   }
   close(channel[1]);
 
@@ -507,6 +517,8 @@ std::optional<Settings> parse(int argc, char** argv) {
       settings.threads = std::atoi(argv[++at]);
     } else if (argument == "--limit-mib" && has_value) {
       settings.limit_mib = std::strtoull(argv[++at], nullptr, 10);
+    } else if (argument == "--proofs" && has_value) {
+      settings.proof_dir = argv[++at];
     } else if (!argument.starts_with("-") && settings.filter.empty()) {
       settings.filter = argument;
     } else {
@@ -524,7 +536,8 @@ int main(int argc, char** argv) {
   using namespace zorvek::bench;
   const std::optional<Settings> settings = parse(argc, argv);
   if (!settings) {
-    std::fprintf(stderr, "usage: %s [--timeout SECONDS] [--threads N] [--limit-mib MIB] [NAME]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--timeout SECONDS] [--threads N] [--limit-mib MIB] [--proofs DIR] [NAME]\n",
+                 argv[0]);
     return EXIT_FAILURE;
   }
   Dl_info library{};
@@ -540,7 +553,7 @@ int main(int argc, char** argv) {
     const Outcome outcome = [&] {
       const HostileInput input = hostile.make();
       bytes = input.bundle.size();
-      return run_case(input, *settings);
+      return run_case(hostile.name, input, *settings);
     }();
     const std::string proof = outcome.proof_bytes > 0 ? std::to_string(outcome.proof_bytes) : "-";
     std::printf("%-4s %-42s %10zu %6s %10.0f %9.0f %8.0f %10s  %-14s %-7s %s\n", hostile.name, hostile.title, bytes,

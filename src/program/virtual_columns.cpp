@@ -56,10 +56,10 @@ Result<void> check_witness_columns(const TableDef& table, const ColumnTrace& tra
   return {};
 }
 
-Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace,
+Result<VirtualColumns> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace,
                                                         CancelFlag cancel) {
   const auto physical = trace.columns();
-  std::vector<PolyVariant> columns;
+  VirtualColumns columns;
   // When every entry reads columns that the trace has, the width is that of the expander.
   const bool in_trace = std::ranges::all_of(expander.entry_list(), [&](const ExpansionEntry& entry) {
     return saturating_add(entry.phy_col_start, entry.count) <= physical.size();
@@ -84,10 +84,10 @@ Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& e
   return columns;
 }
 
-Result<std::vector<PolyVariant>> table_virtual_columns(const TableDef& table, const ColumnTrace& trace,
+Result<VirtualColumns> table_virtual_columns(const TableDef& table, const ColumnTrace& trace,
                                                        CancelFlag cancel) {
   if (table.virtual_expander) return expand_virtual_columns(*table.virtual_expander, trace, cancel);
-  std::vector<PolyVariant> columns;
+  VirtualColumns columns;
   columns.reserve(trace.columns().size());
   for (const ColumnBuffer& cells : trace.columns()) columns.emplace_back(PolyVariant::Column{cells});
   return columns;

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "base/buffer.h"
 #include "base/cancel.h"
 #include "base/error.h"
 #include "poly/column_trace.h"
@@ -19,12 +20,15 @@ namespace zorvek {
 // stands for a table without an expander.
 Result<void> check_witness_columns(const TableDef& table, const ColumnTrace& trace);
 
+// One polynomial a virtual column. A table may have millions, so they lie on huge pages where the system has them.
+using VirtualColumns = Buffer<PolyVariant>;
+
 // One stored column or word bit a virtual column. Refuses a trace that lacks a column or has one of another type.
-Result<std::vector<PolyVariant>> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace,
+Result<VirtualColumns> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace,
                                                         CancelFlag cancel = {});
 
 // The same by the table's expander; without one, the trace's columns as they are, whatever the layout says.
-Result<std::vector<PolyVariant>> table_virtual_columns(const TableDef& table, const ColumnTrace& trace,
+Result<VirtualColumns> table_virtual_columns(const TableDef& table, const ColumnTrace& trace,
                                                        CancelFlag cancel = {});
 
 // Puts the polynomials of the substituted shapes in place of the columns that they pin.

@@ -206,8 +206,8 @@ class ProveBody {
   // The columns of a proved table are read no more.
   void release_columns(std::size_t t) {
     bus_tables_[t].columns = {};
-    std::vector<PolyVariant>().swap(unit_columns_[t]);
-    std::vector<PolyVariant>().swap(trace_columns_[t]);
+    VirtualColumns().swap(unit_columns_[t]);
+    VirtualColumns().swap(trace_columns_[t]);
   }
 
   // The batch has evaluated every polynomial but the masks of zero knowledge, which come last.
@@ -290,8 +290,8 @@ class ProveBody {
   // form_virtual_columns
   // By table until its proof: the virtual columns as the witness has them, and a copy with the fixed shapes written in
   // for a table that has such shapes.
-  std::vector<std::vector<PolyVariant>> unit_columns_;
-  std::vector<std::vector<PolyVariant>> trace_columns_;
+  std::vector<VirtualColumns> unit_columns_;
+  std::vector<VirtualColumns> trace_columns_;
 
   // commit_helpers
   std::vector<BusTable> bus_tables_;

@@ -41,7 +41,7 @@ class CommittedTables {
     RandomSources cells;
     ColumnTrace trace;
     ExpansionTable expansion{};
-    std::vector<PolyVariant> columns{};
+    VirtualColumns columns{};
     std::vector<B128> planes{};
     SkipPointWeights point{};
     std::vector<B256> row_weights{};  // eqw

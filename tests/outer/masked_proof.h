@@ -62,8 +62,8 @@ class MaskedProof {
     const std::vector<Seed> seeds(count);
     std::vector<const ColumnTrace*> traces;
     std::vector<ChipletShape> chiplets;
-    std::vector<std::vector<PolyVariant>> unit_columns(count);
-    std::vector<std::vector<PolyVariant>> columns(count);
+    std::vector<VirtualColumns> unit_columns(count);
+    std::vector<VirtualColumns> columns(count);
     std::vector<BusTable> buses;
     for (std::size_t t = 0; t < count; ++t) {
       const TableDef& table = *checked_[t].def;

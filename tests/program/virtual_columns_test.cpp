@@ -52,11 +52,11 @@ TEST(VirtualColumns, ReadTheWitnessAsTheEntriesSay) {
   ASSERT_TRUE(trace.push_column(flag) && trace.push_column(word));
   const auto expand = [&](const Builder& builder) { return expand_virtual_columns(builder.build().value(), trace); };
 
-  std::vector<PolyVariant> expected{PolyVariant::Column{flag}};
+  VirtualColumns expected{PolyVariant::Column{flag}};
   for (std::size_t pos = 0; pos < 8; ++pos) expected.emplace_back(PolyVariant::WordBit{word, pos});
   expected.emplace_back(PolyVariant::Column{word});
   EXPECT_TRUE(expand(Builder().control_bits(1).expand_bits(1, B8).reuse_pass_through(1, 1)).value() == expected);
-  EXPECT_TRUE(table_virtual_columns(plain_table({B128}), trace).value() == std::vector({expected[0], expected[9]}));
+  EXPECT_TRUE(table_virtual_columns(plain_table({B128}), trace).value() == VirtualColumns({expected[0], expected[9]}));
 
   const std::vector<std::pair<Builder, std::string_view>> cases{
       {Builder().control_bits(2), "control column must be Bit"},

@@ -119,9 +119,9 @@ struct RandomRound {
   RoundSources sources;
 };
 
-std::vector<PolyVariant> constrained_columns(const TableDef& table, const TableWitness& witness) {
+VirtualColumns constrained_columns(const TableDef& table, const TableWitness& witness) {
   const ColumnTrace trace = witness.trace();
-  std::vector<PolyVariant> columns = table_virtual_columns(table, trace).value();
+  VirtualColumns columns = table_virtual_columns(table, trace).value();
   materialize_fixed_columns(columns, trace.num_vars(), table.fixed_columns).value();
   return columns;
 }
@@ -136,7 +136,7 @@ LoweredConstraints lower_at_random(const TableDef& table, std::span<const PolyVa
 
 std::string first_violation(const TableDef& table, const TableWitness& witness) {
   const std::size_t num_rows = witness.num_rows();
-  const std::vector<PolyVariant> columns = table_virtual_columns(table, witness.trace()).value();
+  const VirtualColumns columns = table_virtual_columns(table, witness.trace()).value();
   for (const auto& [shape, column] : table.fixed_columns) {
     const std::vector<TowerB256> pinned = shape_values(shape, num_rows);
     for (std::size_t row = 0; row < num_rows; ++row) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chiplets/registry.h"
+#include "program/virtual_columns.h"
 #include "support/chiplets/pinned_columns.h"
 #include "support/chiplets/requests.h"
 #include "support/random.h"
@@ -28,7 +29,7 @@ TableWitness random_witness(const TableDef& table, std::size_t num_rows, Random&
 struct LoweredTable {
   LoweredTable(const TableDef& table, const TableWitness& witness, Random& random);
 
-  std::vector<PolyVariant> columns;  // the virtual ones
+  VirtualColumns columns;  // the virtual ones
   LoweredConstraints lowered;
   InlineKernels kernels;
 };
