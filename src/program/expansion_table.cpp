@@ -44,43 +44,6 @@ Result<std::size_t> check_entries(std::span<const ColumnType> layout, std::span<
   return virtual_width;
 }
 
-// The reads of each entry as a range of physical columns, in the order of the entries.
-template <class Visit>
-void for_each_range(std::span<const ExpansionEntry> entries, const Visit& visit) {
-  std::size_t cursor = 0;
-  for (const ExpansionEntry& entry : entries) {
-    const std::size_t start = entry.is_reuse() ? entry.phy_col_start : cursor;
-    visit(start, start + entry.count, entry.reads_bits());
-    if (!entry.is_reuse()) cursor += entry.count;
-  }
-}
-
-// A column read whole makes a unit of its own type unless it is B128 or also read as bits, when its unit is a B128
-// word; a read as bits makes a Bit unit. So the summary needs, for each range read whole, whether it holds a narrow
-// column that no entry reads as bits: a count of bits reads by column (by differences, one step an entry), then a
-// prefix count of such columns.
-ExpansionSummary summarize(std::span<const ColumnType> layout, std::span<const ExpansionEntry> entries) {
-  ExpansionSummary summary;
-  std::vector<std::ptrdiff_t> bits_steps(layout.size() + 1);
-  for_each_range(entries, [&](std::size_t start, std::size_t end, bool as_bits) {
-    if (!as_bits || start == end) return;
-    summary.bits_read = true;
-    ++bits_steps[start];
-    --bits_steps[end];
-  });
-  std::vector<std::size_t> narrow_before(layout.size() + 1);  // narrow columns below k that no entry reads as bits
-  std::ptrdiff_t bits_reads = 0;
-  for (std::size_t k = 0; k < layout.size(); ++k) {
-    bits_reads += bits_steps[k];
-    narrow_before[k + 1] = narrow_before[k] + (layout[k] != ColumnType::B128 && bits_reads == 0 ? 1 : 0);
-  }
-  summary.has_narrow_columns = summary.bits_read;
-  for_each_range(entries, [&](std::size_t start, std::size_t end, bool as_bits) {
-    if (!as_bits && narrow_before[end] > narrow_before[start]) summary.has_narrow_columns = true;
-  });
-  return summary;
-}
-
 // Calls visit(column, as_bits) for every read of a physical column, in the order of the virtual columns.
 template <class Visit>
 Result<void> for_each_read(const ExpansionTable& table, CancelFlag cancel, const Visit& visit) {
@@ -118,9 +81,8 @@ class ExpansionPlanner {
       ++(as_bits ? uses_[k].bits_reads : uses_[k].whole_reads);
       table_.bits_read = table_.bits_read || as_bits;
     }));
-    ZORVEK_TRY(for_each_read(table_, cancel_, [&](std::size_t k, bool as_bits) {
-      as_bits ? read_bits(k) : read_whole(k);
-    }));
+    ZORVEK_TRY(
+        for_each_read(table_, cancel_, [&](std::size_t k, bool as_bits) { as_bits ? read_bits(k) : read_whole(k); }));
     add_extra_units();
     ZORVEK_TRY(form_groups());
     link_packed_words();
@@ -300,17 +262,16 @@ class ExpansionPlanner {
 
 }  // namespace
 
+// A read as bits makes a unit of Bit cells. Without one, every column is read whole by the fresh entry that tiles it,
+// and makes a unit of its own type.
 Result<ExpansionSummary> check_expansion(std::span<const ColumnType> layout, const ExpansionEntries& entries,
                                          std::size_t virtual_width) {
-  if (!entries) {
-    if (layout.size() != virtual_width) return refuse("next-row reads do not cover the virtual columns");
-    const bool narrow = std::ranges::any_of(layout, [](ColumnType type) { return type != ColumnType::B128; });
-    return ExpansionSummary{.has_narrow_columns = narrow};
-  }
-  if (ZORVEK_TRY(check_entries(layout, *entries)) != virtual_width) {
-    return refuse("next-row reads do not cover the virtual columns");
-  }
-  return summarize(layout, *entries);
+  const std::size_t width = entries ? ZORVEK_TRY(check_entries(layout, *entries)) : layout.size();
+  if (width != virtual_width) return refuse("next-row reads do not cover the virtual columns");
+  const auto reads_bits = [](const ExpansionEntry& entry) { return entry.reads_bits() && entry.count > 0; };
+  const bool bits_read = entries && std::ranges::any_of(*entries, reads_bits);
+  const bool narrow = std::ranges::any_of(layout, [](ColumnType type) { return type != ColumnType::B128; });
+  return ExpansionSummary{.bits_read = bits_read, .has_narrow_columns = bits_read || narrow};
 }
 
 Result<ExpansionTable> build_expansion_table(std::span<const ColumnType> layout, const ExpansionEntries& entries,

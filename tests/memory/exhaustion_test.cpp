@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
+#include "base/cancel.h"
 #include "base/text.h"
 #include "memory/heap.h"
 #include "support/known_answers.h"
@@ -16,12 +18,12 @@ class Host {
  public:
   explicit Host(Statement statement) : statement_(std::move(statement)) {}
 
-  ProveOutcome call(const std::function<void()>& disturb) const {
+  ProveOutcome call(const std::function<void()>& disturb, const std::uint8_t* cancel = nullptr) const {
     std::uint8_t* proof = nullptr;
     std::size_t proof_len = 0;
     FfiError* error = nullptr;
     disturb();
-    const std::uint32_t status = call(&proof, &proof_len, &error);
+    const std::uint32_t status = call(&proof, &proof_len, &error, cancel);
     heap::refuse_after(0, 0);
     heap::limit_growth(heap::UNLIMITED);
     ProveOutcome outcome{status, error != nullptr ? zorvek_error_message(error) : "", {proof, proof + proof_len}};
@@ -31,9 +33,10 @@ class Host {
     return outcome;
   }
 
-  std::uint32_t call(std::uint8_t** proof, std::size_t* proof_len, FfiError** error) const {
+  std::uint32_t call(std::uint8_t** proof, std::size_t* proof_len, FfiError** error,
+                     const std::uint8_t* cancel = nullptr) const {
     return zorvek_prove(bundle_.data(), bundle_.size(), records_.main.data(), records_.main.size(),
-                        records_.chiplets.data(), records_.chiplets.size(), nullptr, 0, seed_.data(), nullptr, proof,
+                        records_.chiplets.data(), records_.chiplets.size(), nullptr, 0, seed_.data(), cancel, proof,
                         proof_len, error);
   }
 
@@ -160,7 +163,8 @@ TEST(Exhaustion, EndsASmallBundleThatAsksForTooMuch) {
 
 // Expander entries can name far more virtual columns than any proof could hold: each chiplet here reads its words as
 // bits again and again. Such tables cost about their bundle's bytes before the call is refused, for the rule that they
-// break, or as a proof past the 2 GiB that its offsets can address.
+// break, or as a proof past the 2 GiB that its offsets can address. One that could be proved is cancelled before
+// anything is allocated for its columns.
 TEST(Exhaustion, IsNotReachedByChipletsOfManyVirtualColumns) {
   const auto wide = [](std::size_t words, std::size_t reads) {
     VirtualExpanderBuilder expander;
@@ -174,11 +178,14 @@ TEST(Exhaustion, IsNotReachedByChipletsOfManyVirtualColumns) {
     s.witness.chiplets = {TableWitness(chiplet.column_layout, 1)};
     s.program.chiplet_defs = {std::move(chiplet)};
   };
+  const std::unique_ptr<std::uint8_t, decltype(&zorvek_cancel_free)> flag(zorvek_cancel_new(), zorvek_cancel_free);
+  zorvek_cancel_request(flag.get());
   const struct {
     const char* what;
     std::function<void(Statement&)> spoil;
     std::uint32_t status;
     std::string message;
+    const std::uint8_t* cancel = nullptr;
   } cases[] = {
       {"twelve chiplets of 2^26 columns without witnesses",
        [&](Statement& s) { s.program.chiplet_defs.assign(12, wide(65'536, 16)); }, ZORVEK_STATUS_PROVER_ERROR,
@@ -192,11 +199,13 @@ TEST(Exhaustion, IsNotReachedByChipletsOfManyVirtualColumns) {
          one_row(s, std::move(chiplet));
        },
        ZORVEK_STATUS_PROVER_ERROR, "Protocol error (air): AST cell outside the virtual columns"},
+      {"a chiplet of 6.6 x 10^6 columns, cancelled", [&](Statement& s) { one_row(s, wide(1'024, 101)); },
+       ZORVEK_STATUS_CANCELLED, fill("Protocol error ({}): {}", CANCELLED_MARKER, CANCELLED_MARKER), flag.get()},
   };
   for (const auto& c : cases) {
     Statement statement = load_known_answer("fibonacci", false).statement();
     c.spoil(statement);
-    const ProveOutcome outcome = Host(statement).call([] { heap::limit_growth(pow2(24)); });
+    const ProveOutcome outcome = Host(statement).call([] { heap::limit_growth(pow2(24)); }, c.cancel);
     EXPECT_EQ(outcome.status, c.status) << c.what;
     EXPECT_EQ(outcome.message, c.message) << c.what;
   }

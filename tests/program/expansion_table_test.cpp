@@ -1,7 +1,10 @@
 #include "program/expansion_table.h"
 
+#include <atomic>
+
 #include "fixtures.h"
 #include "program/table_shape.h"
+#include "support/random.h"
 
 namespace zorvek::test {
 namespace {
@@ -130,6 +133,67 @@ TEST(ExpansionTable, EntriesMustDescribeTheLayout) {
   const std::vector<std::uint8_t> mask(3);
   for (const auto& [entries, expected] : cases) {
     EXPECT_TRUE(ends_in(build_expansion_table(layout, entries, 0, 0, mask), expected));
+  }
+}
+
+// A random layout, tiled by fresh entries, and read again by reuses of parts of them.
+std::pair<std::vector<ColumnType>, VirtualExpander> random_expander(Random& random) {
+  VirtualExpanderBuilder builder;
+  std::vector<ColumnType> layout;
+  std::vector<std::pair<std::size_t, std::size_t>> fresh;  // first column, count
+  for (std::size_t entries = 1 + random.below(5); entries-- > 0;) {
+    const std::size_t count = 1 + random.below(3);
+    const ColumnType type = COLUMN_TYPES[random.below(COLUMN_TYPES.size())];
+    const bool words = type != Bit && type != B128;
+    fresh.emplace_back(layout.size(), count);
+    if (type == Bit && random.below(2) == 0) {
+      builder.control_bits(count);
+    } else if (words && random.below(2) == 0) {
+      builder.expand_bits(count, type);
+    } else {
+      builder.pass_through(count, type);
+    }
+    layout.insert(layout.end(), count, type);
+  }
+  for (std::size_t reuses = random.below(4); reuses-- > 0;) {
+    const auto [first, count] = fresh[random.below(fresh.size())];
+    const std::size_t start = first + random.below(count);
+    const std::size_t length = 1 + random.below(first + count - start);
+    const bool words = layout[start] != Bit && layout[start] != B128;
+    if (words && random.below(2) == 0) {
+      builder.reuse_expand_bits(start, length);
+    } else {
+      builder.reuse_pass_through(start, length);
+    }
+  }
+  return {std::move(layout), builder.build().value()};
+}
+
+// The summary of the checks spells out no read, so it is compared with the table that does.
+TEST(ExpansionTable, TheChecksSummarizeTheUnpackedTable) {
+  Random random(5);
+  for (int trial = 0; trial < 500; ++trial) {
+    const auto [layout, expander] = random_expander(random);
+    const std::vector<std::uint8_t> mask(expander.virtual_width());
+    const ExpansionTable table = build_expansion_table(layout, expander.entry_list(), 0, 0, mask).value();
+    const ExpansionSummary summary = check_expansion(layout, expander.entry_list(), mask.size()).value();
+    EXPECT_EQ(summary.bits_read, table.bits_read) << trial;
+    EXPECT_EQ(summary.has_narrow_columns, has_narrow_columns(table)) << trial;
+  }
+  for (const std::vector<ColumnType>& layout : {std::vector{B128, B128}, std::vector{B128, B8}}) {
+    EXPECT_EQ(check_expansion(layout, std::nullopt, 2).value().has_narrow_columns, layout[1] != B128);
+  }
+}
+
+TEST(ExpansionTable, StopsWhenCancelled) {
+  const std::atomic<std::uint8_t> requested{1};
+  const std::vector layout(100, B64);
+  const VirtualExpander expander = VirtualExpanderBuilder().expand_bits(100, B64).build().value();
+  const std::vector<std::uint8_t> mask(expander.virtual_width());
+  for (const bool pack : {false, true}) {
+    const auto table = build_expansion_table(layout, expander.entry_list(), 1, 0, mask, pack, CancelFlag(&requested));
+    ASSERT_FALSE(table);
+    EXPECT_TRUE(is_cancellation(table.error()));
   }
 }
 

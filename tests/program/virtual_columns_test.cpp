@@ -1,6 +1,7 @@
 #include "program/virtual_columns.h"
 
 #include <array>
+#include <atomic>
 
 #include "fixtures.h"
 
@@ -67,6 +68,11 @@ TEST(VirtualColumns, ReadTheWitnessAsTheEntriesSay) {
       {Builder().control_bits(1).pass_through(1, B8).control_bits(1), "missing physical column for ControlBits"},
   };
   for (const auto& [builder, message] : cases) EXPECT_TRUE(ends_in(expand(builder), message));
+
+  const std::atomic<std::uint8_t> requested{1};
+  const auto cancelled =
+      expand_virtual_columns(Builder().control_bits(1).build().value(), trace, CancelFlag(&requested));
+  EXPECT_TRUE(!cancelled && is_cancellation(cancelled.error()));
 }
 
 TEST(VirtualColumns, SubstitutedShapesReplaceTheirColumns) {
