@@ -195,7 +195,8 @@ ChipletOffset wide_chiplet(flatbuffers::FlatBufferBuilder& fbb, std::uint32_t wo
 // the chiplet definitions and inline chiplets given (offsets may repeat) and a hint at root 0 and column 0 for each
 // inline one. The bundle has no traces, and the witness no chiplets.
 HostileInput wide_bundle(flatbuffers::FlatBufferBuilder& fbb, const char* name, Roots roots,
-                         const std::vector<ChipletOffset>& defs, const std::vector<ChipletOffset>& inlines) {
+                         const std::vector<ChipletOffset>& defs, const std::vector<ChipletOffset>& inlines,
+                         bool zero_knowledge = false) {
   const std::vector<ColumnType> main_types(roots == Roots::Product ? 2 : 1, ColumnType::B32);
   const std::vector<wire::ColumnType> main_layout(main_types.size(), wire::ColumnType::B32);
   const auto chiplet_defs = defs.empty() ? 0 : fbb.CreateVector(defs);
@@ -210,7 +211,7 @@ HostileInput wide_bundle(flatbuffers::FlatBufferBuilder& fbb, const char* name, 
   const auto main_ast = wire_ast(fbb, roots);
   const auto main_trace =
       wire::CreateTrace(fbb, fbb.CreateVector(std::vector<flatbuffers::Offset<wire::TraceColumn>>()), 1);
-  const ProverConfig config = test::quick_config(false);
+  const ProverConfig config = test::quick_config(zero_knowledge);
   const auto wire_config = wire::CreateProverConfig(
       fbb, static_cast<std::uint32_t>(config.num_queries), static_cast<std::uint32_t>(config.min_security_bits),
       static_cast<std::uint32_t>(config.outer_queries), config.zero_knowledge,
@@ -258,10 +259,10 @@ HostileInput inline_wide_chiplets(std::size_t copies) {
 
 // One chiplet definition of `words` B64 words, read as bits by a fresh entry and `reuses` more, under the constraint
 // that its column 0 is zero; the witness gives it one row of zeros.
-HostileInput one_row_wide_chiplet(std::uint32_t words, std::uint32_t reuses) {
+HostileInput one_row_wide_chiplet(std::uint32_t words, std::uint32_t reuses, bool zero_knowledge = false) {
   flatbuffers::FlatBufferBuilder fbb;
   const ChipletOffset chiplet = wide_chiplet(fbb, words, wire::ExpansionKind::ExpandBits, reuses, Roots::Cell);
-  HostileInput input = wide_bundle(fbb, "one_row_wide_chiplet", Roots::Cell, {chiplet}, {});
+  HostileInput input = wide_bundle(fbb, "one_row_wide_chiplet", Roots::Cell, {chiplet}, {}, zero_knowledge);
   input.witness.chiplets.emplace_back(std::vector<ColumnType>(words, ColumnType::B64), 1);
   return input;
 }
@@ -342,6 +343,7 @@ const std::vector<HostileCase>& hostile_cases() {
        PROMPT_CANCEL},
       {"8", "a one-row chiplet of 2.1e9 columns", [] { return one_row_wide_chiplet(8192, 4000); }, QUICK},
       {"9", "a one-row chiplet of 6.6e6 columns", [] { return one_row_wide_chiplet(1024, 100); }, PROOF_SIZED},
+      {"9z", "the same with zero knowledge", [] { return one_row_wide_chiplet(1024, 100, true); }, PROOF_SIZED},
       {"10", "a B32 column passed as B64", wide_witness_column, QUICK},
   };
   return cases;
