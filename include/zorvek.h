@@ -44,7 +44,9 @@ enum {
   /* The cancellation flag stopped the prover. */
   ZORVEK_STATUS_CANCELLED = 6,
   /* Memory ran out, the worker threads could not be started, the proof would exceed 2 GiB, or an internal check
-   * failed. The call's memory is released. Only a failure to start the workers affects later calls: it is final. */
+   * failed. The call's memory is released. Only a failure to start the workers affects later calls: it is final. A
+   * proof holds 32 bytes for each virtual column of each table, so a program of 2^26 virtual columns or more gets this
+   * status at once, with the message "cannot grow buffer beyond 2 gigabytes". */
   ZORVEK_STATUS_PANIC = 7,
   /* The bundle is malformed, has another version, or holds a value that cannot be decoded. A well-formed bundle gets
    * it too, with the message "Protocol error (wire): invalid FlatBuffer", when its structure goes past a limit: more
@@ -52,7 +54,9 @@ enum {
    * tables nested more than 64 deep, or more bytes examined than 16 times its length (at least 1 MiB, at most 2 GiB).
    * docs/hosts.md lists these and the other limits of a bundle. */
   ZORVEK_STATUS_INVALID_BUNDLE = 8,
-  /* The program breaks a rule, the witness does not have the program's shape, or the configuration is refused. */
+  /* The program breaks a rule, the witness does not have the program's shape, or the configuration is refused. A
+   * witness column may be narrower than its column_layout says, but not wider; a table with an expander takes each
+   * column in the type that its entries read. */
   ZORVEK_STATUS_PROVER_ERROR = 9,
   /* The operating system gave no random bytes. */
   ZORVEK_STATUS_OS_RNG_UNAVAILABLE = 11
