@@ -57,7 +57,7 @@ Result<void> check_witness_columns(const TableDef& table, const ColumnTrace& tra
 }
 
 Result<VirtualColumns> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace,
-                                                        CancelFlag cancel) {
+                                              CancelFlag cancel) {
   const auto physical = trace.columns();
   VirtualColumns columns;
   // When every entry reads columns that the trace has, the width is that of the expander.
@@ -84,8 +84,7 @@ Result<VirtualColumns> expand_virtual_columns(const VirtualExpander& expander, c
   return columns;
 }
 
-Result<VirtualColumns> table_virtual_columns(const TableDef& table, const ColumnTrace& trace,
-                                                       CancelFlag cancel) {
+Result<VirtualColumns> table_virtual_columns(const TableDef& table, const ColumnTrace& trace, CancelFlag cancel) {
   if (table.virtual_expander) return expand_virtual_columns(*table.virtual_expander, trace, cancel);
   VirtualColumns columns;
   columns.reserve(trace.columns().size());

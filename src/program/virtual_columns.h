@@ -25,11 +25,10 @@ using VirtualColumns = Buffer<PolyVariant>;
 
 // One stored column or word bit a virtual column. Refuses a trace that lacks a column or has one of another type.
 Result<VirtualColumns> expand_virtual_columns(const VirtualExpander& expander, const ColumnTrace& trace,
-                                                        CancelFlag cancel = {});
+                                              CancelFlag cancel = {});
 
 // The same by the table's expander; without one, the trace's columns as they are, whatever the layout says.
-Result<VirtualColumns> table_virtual_columns(const TableDef& table, const ColumnTrace& trace,
-                                                       CancelFlag cancel = {});
+Result<VirtualColumns> table_virtual_columns(const TableDef& table, const ColumnTrace& trace, CancelFlag cancel = {});
 
 // Puts the polynomials of the substituted shapes in place of the columns that they pin.
 Result<void> materialize_fixed_columns(std::span<PolyVariant> columns, std::size_t num_vars,

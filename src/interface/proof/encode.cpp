@@ -45,7 +45,8 @@ class ProofWriter {
 
   // The builder itself would abort at its limit, or carry on with wrapped offsets.
   bool has_room(std::size_t bytes) {
-    if (!failure_ && fbb_.GetSize() + bytes + TABLE_ALLOWANCE >= max_bytes_) failure_ = ProverError(ProofError::TooLarge{});
+    if (!failure_ && fbb_.GetSize() + bytes + TABLE_ALLOWANCE >= max_bytes_)
+      failure_ = ProverError(ProofError::TooLarge{});
     return !failure_;
   }
 
