@@ -82,6 +82,7 @@ constexpr Limit PROMPT_CANCEL{"cancel 100 ms", [](const Outcome& outcome) {
                                 // A call that ends before its cancel had nothing to stop.
                                 return outcome.ended() && (!outcome.after_cancel_ms || *outcome.after_cancel_ms <= 100);
                               }};
+constexpr Limit PROVED{"a proof", [](const Outcome& outcome) { return outcome.proof_bytes > 0; }};
 constexpr Limit PROOF_SIZED{"5 proof+64 MiB", [](const Outcome& outcome) {
                               const double proof_mib = static_cast<double>(outcome.proof_bytes) / (1 << 20);
                               return outcome.proof_bytes > 0 && outcome.added_mib() <= 5 * proof_mib + 64;
@@ -106,6 +107,13 @@ HostileInput single_table(std::string name, std::size_t width, ConstraintAst ast
   HostileInput input{test::write_bundle(program, test::quick_config(false)), {}};
   input.witness.main = TableWitness(program.main.column_layout, num_rows);
   return input;
+}
+
+// x y + z over three zero B32 columns of 2^22 rows: a tall table, for the cancels along its rows.
+HostileInput tall_table() {
+  ConstraintAst ast;
+  ast.add_root(ast.add(ast.mul(ast.cell(0), ast.cell(1)), ast.cell(2)));
+  return single_table("tall_table", 3, std::move(ast), std::uint64_t{1} << 22);
 }
 
 // x, y and w; p = x y and q = x w; s1 = p + q, s2 = q + s1 and s_k = s_{k-2} + s_{k-1} up to s62, the one root. A
@@ -345,6 +353,14 @@ const std::vector<HostileCase>& hostile_cases() {
       {"9", "a one-row chiplet of 6.6e6 columns", [] { return one_row_wide_chiplet(1024, 100); }, PROOF_SIZED},
       {"9z", "the same with zero knowledge", [] { return one_row_wide_chiplet(1024, 100, true); }, PROOF_SIZED},
       {"10", "a B32 column passed as B64", wide_witness_column, QUICK},
+      {"11", "three B32 columns of 2^22 rows", tall_table, PROVED},
+      {"11b", "the same, cancelled at 0.2 s", [] { return cancelled(tall_table(), 200); }, PROMPT_CANCEL},
+      {"11c", "the same, cancelled at 0.6 s", [] { return cancelled(tall_table(), 600); }, PROMPT_CANCEL},
+      {"11d", "the same, cancelled at 1.2 s", [] { return cancelled(tall_table(), 1200); }, PROMPT_CANCEL},
+      {"11e", "the same, cancelled at 2.5 s", [] { return cancelled(tall_table(), 2500); }, PROMPT_CANCEL},
+      {"11f", "the same, cancelled at 3.5 s", [] { return cancelled(tall_table(), 3500); }, PROMPT_CANCEL},
+      {"11g", "the same, cancelled at 4.5 s", [] { return cancelled(tall_table(), 4500); }, PROMPT_CANCEL},
+      {"11h", "the same, cancelled at 5.5 s", [] { return cancelled(tall_table(), 5500); }, PROMPT_CANCEL},
   };
   return cases;
 }

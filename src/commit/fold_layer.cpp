@@ -23,7 +23,7 @@ Result<CommittedFoldLayer> commit_fold_layer(const FoldPlan& plan, const FoldLay
   ZORVEK_TRY(try_parallel_for(codeword.size(), message.size(), [&](std::size_t begin, std::size_t end) {
     const std::span<B256> coset = std::span(codeword).subspan(begin, end - begin);
     std::ranges::copy(message, coset.begin());
-    AdditiveNtt<B256>::forward(coset, cantor_point<B256>(begin));
+    AdditiveNtt<B256>::forward(coset, cantor_point<B256>(begin), cancel);
     return cancel.poll();
   }));
 

@@ -44,13 +44,15 @@ enum class Direction : std::uint8_t { Forward, Inverse };
 template <class Word, class Scalar, Direction DIRECTION>
 class Transform {
  public:
-  Transform(std::span<Word> words, Scalar shift) : words_(words), log_len_(log2_exact(words.size())) {
+  Transform(std::span<Word> words, Scalar shift, CancelFlag cancel)
+      : words_(words), log_len_(log2_exact(words.size())), cancel_(cancel) {
     for (std::size_t n = 0; n < log_len_; ++n) {
       layer_constants_[n] = shift;
       shift += square(shift);
     }
   }
 
+  // A chunk or a tile that finds the flag requested is left as it is, and so are all after it.
   void run() const {
     const std::size_t low = std::min(log_len_, LOW_LAYERS);
     const std::size_t groups = div_ceil(log_len_ - low, GROUP_LAYERS);
@@ -108,7 +110,9 @@ class Transform {
   void run_low_layers(std::size_t layers) const {
     parallel_for(words_.size() >> layers, TASK_BYTES / (sizeof(Word) << layers),
                  [&](std::size_t begin, std::size_t end) {
-                   for (std::size_t chunk = begin; chunk < end; ++chunk) run_chunk(chunk, layers);
+                   for (std::size_t chunk = begin; chunk < end && !cancel_.requested(); ++chunk) {
+                     run_chunk(chunk, layers);
+                   }
                  });
   }
 
@@ -131,7 +135,7 @@ class Transform {
     const std::size_t tiles_in_block = pow2(bottom) / TILE_ROWS;
     const std::size_t tiles_in_task = TASK_BYTES / (sizeof(Word) * tile_words);
     parallel_for(words_.size() / tile_words, tiles_in_task, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t tile = begin; tile < end; ++tile) {
+      for (std::size_t tile = begin; tile < end && !cancel_.requested(); ++tile) {
         run_tile(((tile / tiles_in_block) << top) + (tile % tiles_in_block) * TILE_ROWS, bottom, top);
       }
     });
@@ -144,28 +148,30 @@ class Transform {
   std::size_t log_len_;
   const TwiddleTable<Scalar>& table_ = twiddle_table<Scalar>();
   std::array<Scalar, 64> layer_constants_;  // s_n(shift)
+  CancelFlag cancel_;
 };
 
 template <Direction DIRECTION, class F>
-void transform(std::span<F> words, const F& shift) {
+void transform(std::span<F> words, const F& shift, CancelFlag cancel = {}) {
   ZORVEK_CHECK(std::has_single_bit(words.size()), "an additive transform needs a power of two of words");
   if constexpr (std::is_same_v<F, B256>) {
     // The Cantor basis lies in B128. When the shift does too, a butterfly is two B128 products.
-    if (shift.hi.is_zero()) return Transform<B256, B128, DIRECTION>(words, shift.lo).run();
+    if (shift.hi.is_zero()) return Transform<B256, B128, DIRECTION>(words, shift.lo, cancel).run();
   }
-  Transform<F, F, DIRECTION>(words, shift).run();
+  Transform<F, F, DIRECTION>(words, shift, cancel).run();
 }
 
 }  // namespace
 
 template <class F>
-void AdditiveNtt<F>::forward(std::span<F> words, const F& shift) {
-  transform<Direction::Forward>(words, shift);
+void AdditiveNtt<F>::forward(std::span<F> words, const F& shift, CancelFlag cancel) {
+  transform<Direction::Forward>(words, shift, cancel);
 }
 
 // The butterflies of the layers above the coefficients only copy, which leaves one short transform for each block.
 template <class F>
-void AdditiveNtt<F>::forward_padded(std::span<F> words, std::size_t coefficient_count, const F& shift) {
+void AdditiveNtt<F>::forward_padded(std::span<F> words, std::size_t coefficient_count, const F& shift,
+                                    CancelFlag cancel) {
   ZORVEK_CHECK(std::has_single_bit(words.size()) && coefficient_count <= words.size(),
                "an additive transform needs a power of two of words, no fewer than its coefficients");
   const std::span<F> first = words.first(std::bit_ceil(coefficient_count));
@@ -175,13 +181,13 @@ void AdditiveNtt<F>::forward_padded(std::span<F> words, std::size_t coefficient_
   });
   parallel_for(words.size() / first.size() - 1, TASK_BYTES / first.size_bytes(),
                [&](std::size_t begin, std::size_t end) {
-                 for (std::size_t block = begin + 1; block <= end; ++block) {
+                 for (std::size_t block = begin + 1; block <= end && !cancel.requested(); ++block) {
                    const std::span<F> copy = words.subspan(block * first.size(), first.size());
                    std::ranges::copy(first, copy.begin());
-                   forward(copy, shift + cantor_point<F>(block * first.size()));
+                   forward(copy, shift + cantor_point<F>(block * first.size()), cancel);
                  }
                });
-  forward(first, shift);
+  forward(first, shift, cancel);
 }
 
 template <class F>

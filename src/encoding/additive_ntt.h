@@ -12,19 +12,22 @@
 #include <cstddef>
 #include <span>
 
+#include "base/cancel.h"
 #include "field/b256.h"
 
 namespace zorvek {
 
 // F is one of B32, B64, B128 and B256. The transforms work in place on any power of two of words, one included. They
-// need no set-up, as the twiddle tables are built once a process, and the long ones use the worker pool.
+// need no set-up, as the twiddle tables are built once a process, and the long ones use the worker pool. A long one
+// looks at `cancel` between its passes over the words, and once it is requested stops where it is: the caller polls it
+// after, and drops the words.
 template <class F>
 struct AdditiveNtt {
   // Coefficients to values.
-  static void forward(std::span<F> words, const F& shift);
+  static void forward(std::span<F> words, const F& shift, CancelFlag cancel = {});
 
   // The same for a polynomial of `coefficient_count` coefficients. The words past them count as zero and are not read.
-  static void forward_padded(std::span<F> words, std::size_t coefficient_count, const F& shift);
+  static void forward_padded(std::span<F> words, std::size_t coefficient_count, const F& shift, CancelFlag cancel = {});
 
   // Values to coefficients.
   static void inverse(std::span<F> words, const F& shift);

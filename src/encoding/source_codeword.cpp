@@ -107,7 +107,7 @@ Result<void> encode_coset_block(const ColumnSourceSet& set, std::uint64_t coset,
     set.fill_words(begin, out.subspan(begin, end - begin));
     return cancel.poll();
   }));
-  AdditiveNtt<Lane>::forward_padded(out, set.live_words(), cantor_point<Lane>(coset << set.num_vars()));
+  AdditiveNtt<Lane>::forward_padded(out, set.live_words(), cantor_point<Lane>(coset << set.num_vars()), cancel);
   return cancel.poll();
 }
 
