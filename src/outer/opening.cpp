@@ -123,8 +123,9 @@ Result<void> respond(const PadCommitment& pad, const OuterRowCommitment& aux, co
 
   const std::size_t affine_rows = statement.row_count();
   const std::vector<B256> r_lin = transcript.challenge_elements("outer_r_lin", ceil_log2(affine_rows));
-  RowMatrix weights = weight_rows(build_linearized_statement(statement, row_scales(r_lin, affine_rows)), pad.shape,
-                                  pad.params.message_len);
+  RowMatrix weights =
+      weight_rows(ZORVEK_TRY(build_linearized_statement(statement, row_scales(r_lin, affine_rows), cancel)), pad.shape,
+                  pad.params.message_len);
   proof.outer_q = responses.outer_q(std::move(weights));
   transcript.absorb_elements("outer_q", proof.outer_q);
   ZORVEK_TRY(cancel.poll());

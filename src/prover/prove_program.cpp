@@ -237,9 +237,9 @@ class ProveBody {
     const PublishedBatch published{batch.eta,      batch.rho, batch.rmix, batch.point, from_tower(batch.final_val),
                                    batch.final_sum};
     const OuterStatement statement =
-        ZORVEK_TRY(build_outer_statement(pool_, table_proofs_, bus_challenges_, published));
-    const OuterRowCommitment aux =
-        ZORVEK_TRY(commit_aux_rows(pad, wire_values(statement, pad.pad.values()), seed_, transcript_, cancel_));
+        ZORVEK_TRY(build_outer_statement(pool_, table_proofs_, bus_challenges_, published, cancel_));
+    const SecretVector<WireTriple> wires = ZORVEK_TRY(wire_values(statement, pad.pad.values(), cancel_));
+    const OuterRowCommitment aux = ZORVEK_TRY(commit_aux_rows(pad, wires, seed_, transcript_, cancel_));
     record_.outer = ZORVEK_TRY(prove_outer_opening(pad, aux, statement, transcript_, cancel_));
     return {};
   }
