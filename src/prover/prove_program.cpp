@@ -241,6 +241,7 @@ class ProveBody {
     const SecretVector<WireTriple> wires = ZORVEK_TRY(wire_values(statement, pad.pad.values(), cancel_));
     const OuterRowCommitment aux = ZORVEK_TRY(commit_aux_rows(pad, wires, seed_, transcript_, cancel_));
     record_.outer = ZORVEK_TRY(prove_outer_opening(pad, aux, statement, transcript_, cancel_));
+    pad_commitment_.reset();  // the pad is read no more
     return {};
   }
 
