@@ -70,10 +70,21 @@ class Responses {
   Responses(const OuterRowShape& shape, const RowMatrix& pad, const RowMatrix& aux)
       : shape_(shape), k_(pad.length()), pad_(pad), aux_(aux), aux_values_{values_of(aux_, 0), values_of(aux_, k_)} {}
 
-  std::vector<TowerB256> outer_w(std::vector<B256> r) const {
+  // The pad rows are summed a tile of rows at a time.
+  Result<std::vector<TowerB256>> outer_w(std::vector<B256> r, CancelFlag cancel) const {
     r.insert(r.begin() + static_cast<std::ptrdiff_t>(pad_.rows() + aux_row(shape_, MaskRow::M0)), B256::one());
+    const std::span<const B256> pad_weights = std::span(r).first(pad_.rows());
+    const std::span<const B256> aux_weights = std::span(r).subspan(pad_.rows());
     std::vector<B256> w(k_);
-    tabulate(w, [&](std::size_t j) { return weigh(r, pad_.columns(j), aux_.columns(j)); });
+    tabulate(w, [&](std::size_t j) { return dot_product(aux_weights, aux_.columns(j)); });
+    const std::size_t step = tile_rows(pad_.rows());
+    for (std::size_t first = 0; first < pad_.rows(); first += step) {
+      ZORVEK_TRY(cancel.poll());
+      const std::size_t rows = std::min(step, pad_.rows() - first);
+      tabulate(w, [&](std::size_t j) {
+        return w[j] + dot_product(pad_weights.subspan(first, rows), pad_.columns(j).subspan(first, rows));
+      });
+    }
     return to_tower(w);
   }
 
@@ -123,12 +134,6 @@ class Responses {
   }
 
  private:
-  // A column of both matrices. Rows past the last weight do not count.
-  static B256 weigh(std::span<const B256> weights, std::span<const B256> pad, std::span<const B256> aux) {
-    const std::span<const B256> aux_weights = weights.subspan(pad.size());
-    return dot_product(weights.first(pad.size()), pad) + dot_product(aux_weights, aux.first(aux_weights.size()));
-  }
-
   // Of low + Z high + the polynomial with these 2k values.
   std::vector<TowerB256> masked_coefficients(std::span<B256> values, MaskRow low, MaskRow high) const {
     AdditiveNtt<B256>::inverse(values, B256::zero());
@@ -149,7 +154,7 @@ class Responses {
 Result<void> respond(const Responses& responses, const PadCommitment& pad, const OuterRowCommitment& aux,
                      const OuterStatement& statement, Transcript& transcript, CancelFlag cancel, OuterProof& proof) {
   const std::size_t rows = pad.shape.pad_rows + aux.coefficients.rows();
-  proof.outer_w = responses.outer_w(transcript.challenge_elements("outer_r", rows - 1));
+  proof.outer_w = ZORVEK_TRY(responses.outer_w(transcript.challenge_elements("outer_r", rows - 1), cancel));
   transcript.absorb_elements("outer_w", proof.outer_w);
   ZORVEK_TRY(cancel.poll());
 

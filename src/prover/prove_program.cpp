@@ -1,5 +1,6 @@
 #include "prover/prove_program.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -27,16 +28,26 @@
 namespace zorvek {
 namespace {
 
-TableRecord to_record(TableProof&& proof) {
+// Values converted between two polls of the cancel flag.
+constexpr std::size_t CONVERTED_PIECE = std::size_t{1} << 18;
+
+// The claimed values, which may be millions, are converted a piece at a time.
+Result<TableRecord> to_record(TableProof&& proof, CancelFlag cancel) {
   const SecretVector<B256> claimed_values = std::move(proof.claimed_values);  // released once converted
-  return {.num_rows = pow2(proof.shape.num_vars),
-          .zerocheck = {.round_polys = std::move(proof.zerocheck.round_polys),
-                        .final_val = proof.zerocheck.final_value,
-                        .skip_poly = std::move(proof.zerocheck.skip_values)},
-          .helper_evals = to_tower(proof.helper_evals),
-          .logup_claims = to_tower(proof.logup_claims),
-          .claim_point = to_tower(proof.zerocheck.point),
-          .claimed_values = to_tower(claimed_values)};
+  std::vector<TowerB256> claimed(claimed_values.size());
+  for (std::size_t first = 0; first < claimed.size(); first += CONVERTED_PIECE) {
+    ZORVEK_TRY(cancel.poll());
+    const std::size_t count = std::min(CONVERTED_PIECE, claimed.size() - first);
+    to_tower(std::span(claimed_values).subspan(first, count), std::span(claimed).subspan(first, count));
+  }
+  return TableRecord{.num_rows = pow2(proof.shape.num_vars),
+                     .zerocheck = {.round_polys = std::move(proof.zerocheck.round_polys),
+                                   .final_val = proof.zerocheck.final_value,
+                                   .skip_poly = std::move(proof.zerocheck.skip_values)},
+                     .helper_evals = to_tower(proof.helper_evals),
+                     .logup_claims = to_tower(proof.logup_claims),
+                     .claim_point = to_tower(proof.zerocheck.point),
+                     .claimed_values = std::move(claimed)};
 }
 
 // A table's claimed values take 32 bytes a virtual column at least, so a program whose proof could not be encoded is
@@ -245,16 +256,13 @@ class ProveBody {
     return {};
   }
 
-  // A table's claimed values are converted in one piece, so the flag is polled before each table.
   Result<ProofRecord> finish(const EvalBatch& batch) && {
     record_.trace_root = trace_tree_.root();
     if (logup_.tree) record_.logup_h_root = logup_.tree->root();
     for (std::size_t t = 0; t < chiplet_count(); ++t) {
-      ZORVEK_TRY(cancel_.poll());
-      record_.chiplets.push_back(to_record(std::move(table_proofs_[t])));
+      record_.chiplets.push_back(ZORVEK_TRY(to_record(std::move(table_proofs_[t]), cancel_)));
     }
-    ZORVEK_TRY(cancel_.poll());
-    record_.main = to_record(std::move(table_proofs_.back()));
+    record_.main = ZORVEK_TRY(to_record(std::move(table_proofs_.back()), cancel_));
     record_.eval_sumcheck = {.round_polys = batch.round_messages, .final_val = batch.final_val};
     record_.eval_masters = batch.master_evals;
     return std::move(record_);
