@@ -33,7 +33,8 @@ void hash_entries(const Seed& seed, std::size_t first, std::span<B256> entries) 
 }  // namespace
 
 Result<OneTimePad> expand_pad(const Seed& seed, std::size_t count, CancelFlag cancel) {
-  SecretVector<B256> values(count);
+  SecretVector<B256> values;
+  ZORVEK_TRY(resize_polling(values, count, cancel));
   ZORVEK_TRY(try_parallel_for(count, PIECE, [&](std::size_t begin, std::size_t end) -> Result<void> {
     ZORVEK_TRY(cancel.poll());
     hash_entries(seed, begin, std::span(values).subspan(begin, end - begin));

@@ -29,7 +29,7 @@ class Filler {
 Result<RowMatrix> build_pad_coefficients(const OuterRowShape& shape, std::size_t k, std::span<const B256> pad,
                                          const Seed& filler_seed, CancelFlag cancel) {
   const std::size_t m = shape.data_slots;
-  RowMatrix rows(shape.pad_rows, k);
+  RowMatrix rows = ZORVEK_TRY(RowMatrix::create(shape.pad_rows, k, cancel));
   Filler filler(ZORVEK_TRY(expand_pad(filler_seed, (k - m) * rows.rows(), cancel)));
   RowMatrix tile(tile_rows(rows.rows()), k);
   for (std::size_t first = 0; first < rows.rows(); first += tile.rows()) {

@@ -65,7 +65,7 @@ Result<LinearizedStatement> build_linearized_statement(const OuterStatement& sta
   ZORVEK_CHECK(scales.size() == statement.row_count(), "scale count does not match the statement rows");
   const auto take = [&](std::size_t count) { return std::exchange(scales, scales.subspan(count)).first(count); };
 
-  LinearizedStatement sum(statement.pad_length, statement.wire_count);
+  LinearizedStatement sum = ZORVEK_TRY(LinearizedStatement::create(statement.pad_length, statement.wire_count, cancel));
   for (const TableStatement& table : statement.tables) {
     ZORVEK_TRY(lower_table_claims(table, take(table.row_count()), sum, cancel));
   }

@@ -34,7 +34,8 @@ constexpr std::size_t CONVERTED_PIECE = std::size_t{1} << 18;
 // The claimed values, which may be millions, are converted a piece at a time.
 Result<TableRecord> to_record(TableProof&& proof, CancelFlag cancel) {
   const SecretVector<B256> claimed_values = std::move(proof.claimed_values);  // released once converted
-  std::vector<TowerB256> claimed(claimed_values.size());
+  std::vector<TowerB256> claimed;
+  ZORVEK_TRY(resize_polling(claimed, claimed_values.size(), cancel));
   for (std::size_t first = 0; first < claimed.size(); first += CONVERTED_PIECE) {
     ZORVEK_TRY(cancel.poll());
     const std::size_t count = std::min(CONVERTED_PIECE, claimed.size() - first);

@@ -93,6 +93,14 @@ BasicRowMatrix<Cell>::BasicRowMatrix(std::size_t rows, std::size_t length)
 }
 
 template <class Cell>
+Result<BasicRowMatrix<Cell>> BasicRowMatrix<Cell>::create(std::size_t rows, std::size_t length, CancelFlag cancel) {
+  BasicRowMatrix matrix(0, length);
+  ZORVEK_TRY(resize_polling(matrix.cells_, rows * length, cancel));
+  matrix.rows_ = rows;
+  return matrix;
+}
+
+template <class Cell>
 void BasicRowMatrix<Cell>::interpolate()
   requires std::same_as<Cell, B256>
 {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/cancel.h"
+#include "base/error.h"
 #include "base/secret.h"
 #include "field/b256.h"
 #include "outer/rows/tower_lanes.h"
@@ -22,6 +24,9 @@ class BasicRowMatrix {
  public:
   // All zero. `length`, k, is a power of two, and at least 2.
   BasicRowMatrix(std::size_t rows, std::size_t length);
+
+  // The same, for a matrix of millions of cells.
+  static Result<BasicRowMatrix> create(std::size_t rows, std::size_t length, CancelFlag cancel);
 
   std::size_t rows() const { return rows_; }
   std::size_t length() const { return length_; }
