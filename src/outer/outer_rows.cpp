@@ -80,14 +80,17 @@ Result<PadCommitment> commit_pad_rows(const OuterScalarCounts& counts, const Pro
       .params = params,
       .shape = shape,
       .tree = {},
-      .filler_seed = derive_pad_seed(root_seed, transcript, "otp_pad_filler")};
-  const RowMatrix coefficients = ZORVEK_TRY(pad_row_coefficients(commitment, cancel));
+      .filler_seed = derive_pad_seed(root_seed, transcript, "otp_pad_filler"),
+      .coefficients = std::nullopt};
+  RowMatrix coefficients = ZORVEK_TRY(pad_row_coefficients(commitment, cancel));
   commitment.tree = ZORVEK_TRY(commit_coefficients(coefficients, params.code_len, cancel));
   transcript.absorb_bytes("pad_root", commitment.tree.root());
+  if (coefficients.rows() <= TALL_ROWS) commitment.coefficients = std::move(coefficients);
   return commitment;
 }
 
 Result<RowMatrix> pad_row_coefficients(const PadCommitment& pad, CancelFlag cancel) {
+  if (pad.coefficients) return *pad.coefficients;
   return build_pad_coefficients(pad.shape, pad.params.message_len, pad.pad.values(), pad.filler_seed, cancel);
 }
 

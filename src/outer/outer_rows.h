@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -34,8 +35,8 @@ inline std::size_t aux_row(const OuterRowShape& shape, MaskRow mask) {
   return 3 * shape.filler_rows + std::to_underlying(mask);
 }
 
-// The pad rows follow from the pad and the seed of their random slots, so their coefficients are not kept from the
-// commitment to the opening, where `pad_row_coefficients` makes them again.
+// The pad rows follow from the pad and the seed of their random slots, so the coefficients of tall ones are not kept
+// from the commitment to the opening, where `pad_row_coefficients` makes them again.
 struct PadCommitment {
   OneTimePad pad;
   OuterScalarCounts counts;
@@ -43,6 +44,7 @@ struct PadCommitment {
   OuterRowShape shape;
   MerkleTree tree;
   Seed filler_seed;
+  std::optional<RowMatrix> coefficients;  // unless they are tall
 };
 
 // Draws the pad, commits to it and absorbs "pad_root".

@@ -151,7 +151,6 @@ TEST(OuterRows, Failures) {
   EXPECT_TRUE(is_cancellation(commit_pad_rows({5, 0}, quick_config(true), {}, transcript, cancel).error()));
   EXPECT_TRUE(is_cancellation(commit_aux_rows(pad, {}, {}, transcript, cancel).error()));
   EXPECT_TRUE(is_cancellation(commit_outer_rows(RowMatrix(1, 2), 32, cancel).error()));
-  EXPECT_TRUE(is_cancellation(pad_row_coefficients(pad, cancel).error()));
   EXPECT_TRUE(is_cancellation(
       open_outer_rows(pad_row_coefficients(pad).value(), pad.tree, std::vector<std::uint64_t>{3}, 1, cancel).error()));
   EXPECT_EQ(transcript.challenge_bytes("state"), state);
