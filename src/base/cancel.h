@@ -1,6 +1,7 @@
 // Cancellation. The host sets one byte from any thread; long stages poll it between units of work.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,20 @@ class CancelFlag {
  private:
   const std::atomic<std::uint8_t>* byte_ = nullptr;
 };
+
+// Grows `cells` to `count` value-initialised cells a piece at a time, polling the flag before each piece: the fresh
+// pages of millions of cells take longer than a poll may wait.
+template <class Vector>
+Result<void> resize_polling(Vector& cells, std::size_t count, CancelFlag cancel) {
+  constexpr std::size_t PIECE_BYTES = std::size_t{8} << 20;
+  const std::size_t piece = std::max<std::size_t>(PIECE_BYTES / sizeof(typename Vector::value_type), 1);
+  cells.reserve(count);
+  while (cells.size() < count) {
+    ZORVEK_TRY(cancel.poll());
+    cells.resize(std::min(count, cells.size() + piece));
+  }
+  return {};
+}
 
 inline bool is_cancellation(const ProverError& error) {
   const auto* protocol = error.as<ProverError::Protocol>();

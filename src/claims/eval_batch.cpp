@@ -41,10 +41,11 @@ void draw_challenges(const FoldPool& pool, Transcript& transcript, EvalBatch& ba
 }
 
 // A table's share of the batch, from its claimed values. Cell j of a unit lies at tower bit j bits(J) of its word.
-B256 batched_claim(const ExpansionTable& expansion, std::span<const B256> claimed_values,
-                   const UnitWeights& unit_weights, LaneMixes& mixes) {
+Result<B256> batched_claim(const ExpansionTable& expansion, std::span<const B256> claimed_values,
+                           const UnitWeights& unit_weights, LaneMixes& mixes, CancelFlag cancel) {
   B256 claim = B256::zero();
   for (std::size_t u = 0; u < expansion.units.size(); ++u) {
+    ZORVEK_TRY(cancel.poll_at(u));
     const ExpansionUnit& unit = expansion.units[u];
     const LaneMix& mix = mixes.of(unit.storage);
     MixedAccumulator current;
@@ -92,7 +93,9 @@ Result<EvalBatch> prove_eval_batch(const FoldPool& pool, std::span<const TablePr
     const UnitWeights weights = ZORVEK_TRY(pool.unit_weights(t, batch.eta, batch.rho));
     auto table_groups = ZORVEK_TRY(batch_tables(pool, table, tables[t].claim_point, weights, sources, mixes, cancel));
     std::ranges::move(table_groups, std::back_inserter(groups));
-    if (pad != nullptr) masked_claim += batched_claim(table.expansion, tables[t].claimed_values, weights, mixes);
+    if (pad != nullptr) {
+      masked_claim += ZORVEK_TRY(batched_claim(table.expansion, tables[t].claimed_values, weights, mixes, cancel));
+    }
   }
 
   EvaluatorSumcheckOutput sumcheck =

@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t SEED_BYTES = 32;
 constexpr std::size_t MESSAGE_BYTES = SEED_BYTES + sizeof(std::uint64_t);
 constexpr std::size_t BATCH = 64;
+constexpr std::size_t PIECE = 1024 * BATCH;  // entries between two polls of the cancel flag
 
 void hash_entries(const Seed& seed, std::size_t first, std::span<B256> entries) {
   Secret<std::array<std::uint8_t, BATCH * MESSAGE_BYTES>> messages;
@@ -31,11 +32,14 @@ void hash_entries(const Seed& seed, std::size_t first, std::span<B256> entries) 
 
 }  // namespace
 
-OneTimePad expand_pad(const Seed& seed, std::size_t count) {
-  SecretVector<B256> values(count);
-  parallel_for(count, 16 * BATCH, [&](std::size_t begin, std::size_t end) {
+Result<OneTimePad> expand_pad(const Seed& seed, std::size_t count, CancelFlag cancel) {
+  SecretVector<B256> values;
+  ZORVEK_TRY(resize_polling(values, count, cancel));
+  ZORVEK_TRY(try_parallel_for(count, PIECE, [&](std::size_t begin, std::size_t end) -> Result<void> {
+    ZORVEK_TRY(cancel.poll());
     hash_entries(seed, begin, std::span(values).subspan(begin, end - begin));
-  });
+    return {};
+  }));
   return OneTimePad(std::move(values));
 }
 

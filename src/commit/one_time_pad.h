@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "base/cancel.h"
 #include "base/error.h"
 #include "base/secret.h"
 #include "field/b256.h"
@@ -33,6 +34,6 @@ class OneTimePad {
 };
 
 // Entry i is BLAKE3(seed || i as 8 little-endian bytes), read as a value in polynomial form.
-OneTimePad expand_pad(const Seed& seed, std::size_t count);
+Result<OneTimePad> expand_pad(const Seed& seed, std::size_t count, CancelFlag cancel = {});
 
 }  // namespace zorvek

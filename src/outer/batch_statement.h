@@ -17,8 +17,10 @@
 #include <span>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/error.h"
 #include "commit/fold_pool.h"
+#include "field/column_type.h"
 #include "field/tower.h"
 #include "outer/linear_form.h"
 #include "outer/outer_counts.h"
@@ -36,17 +38,18 @@ struct PublishedBatch {
   B256 final_sum{};                 // the summand at `point`, which follows from "eval_masters"
 };
 
-// The claims on the cells of one narrow type.
-struct NarrowClaims {
+// The lane mix of one narrow type in use.
+struct NarrowMix {
   ColumnType type = ColumnType::Bit;
-  std::vector<B256> map;               // L
-  std::vector<B256> weights;           // r_i
-  std::vector<std::size_t> positions;  // of p_i
+  std::vector<B256> map;  // L
 };
 
+// The weights r_i and pad positions of the claims are not kept: `for_each_batch_claim` reads them off the tables again.
 struct BatchStatement {
-  LinearForm batch_row;
-  std::vector<NarrowClaims> narrow;  // one entry for each narrow type in use
+  std::vector<UnitWeights> unit_weights;  // of each table
+  std::vector<NarrowMix> narrow;          // in the order of their first claims
+  B256 first_claim{};                     // the weight of the first claim's mask in the last claim
+  LinearForm batch_row;                   // without the claims' own pad cells
   std::size_t first_wire = 0;
 
   std::size_t wire_count() const { return narrow.empty() ? 0 : CHAIN_WIRES; }
@@ -55,10 +58,36 @@ struct BatchStatement {
 
 // The batch's pad values start at `first_pad`.
 Result<BatchStatement> build_batch_statement(const FoldPool& pool, std::span<const TableStatement> tables,
-                                             const PublishedBatch& batch, std::size_t first_pad,
-                                             std::size_t first_wire);
+                                             const PublishedBatch& batch, std::size_t first_pad, std::size_t first_wire,
+                                             CancelFlag cancel = {});
+
+// Calls visit(type, r_i, position of p_i) for each claim, in table order. Cell l of a unit lies at tower bit l
+// bits(type) of its word; only a next-row claim takes the factor eta^W.
+template <class Visit>
+Result<void> for_each_batch_claim(std::span<const TableStatement> tables, const BatchStatement& batch,
+                                  CancelFlag cancel, const Visit& visit) {
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    const TableStatement& table = tables[t];
+    const UnitWeights& weights = batch.unit_weights.at(t);
+    const std::vector<ExpansionUnit>& units = table.proof->expansion->units;
+    for (std::size_t u = 0; u < units.size(); ++u) {
+      ZORVEK_TRY(cancel.poll_at(u));
+      const ExpansionUnit& unit = units[u];
+      const std::size_t bits = column_type_bits(unit.storage);
+      for (std::size_t l = 0; l < unit.slots.size(); ++l) {
+        const B256 weight = TOWER_TO_POLYNOMIAL.at(l * bits) * weights.weights[u];
+        visit(unit.storage, weight, table.pad.claimed_values + unit.slots[l]);
+        if (!unit.next_row) continue;
+        const std::size_t next = table.claim_index({unit.slots[l], true});
+        visit(unit.storage, weights.next_power * weight, table.pad.claimed_values + next);
+      }
+    }
+  }
+  return {};
+}
 
 // Adds the batch's rows, row i times scales[i].
-void lower_batch_claims(const BatchStatement& batch, std::span<const B256> scales, LinearizedStatement& sum);
+Result<void> lower_batch_claims(std::span<const TableStatement> tables, const BatchStatement& batch,
+                                std::span<const B256> scales, LinearizedStatement& sum, CancelFlag cancel = {});
 
 }  // namespace zorvek

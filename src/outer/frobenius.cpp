@@ -38,13 +38,10 @@ const FrobeniusPowers& frobenius_powers() {
   return powers;
 }
 
-// Entry u is the sum of the values whose weight has bit u set. The values are first bucketed by each byte.
-SecretVector<B256> bit_plane_sums(std::span<const B256> values, std::span<const B256> weights) {
-  SecretVector<B256> buckets(sizeof(B256) * BYTE_VALUES, B256::zero());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const auto bytes = serialize(weights[i]);
-    for (std::size_t q = 0; q < bytes.size(); ++q) buckets[q * BYTE_VALUES + bytes[q]] += values[i];
-  }
+constexpr std::size_t WEIGHT_BYTES = sizeof(B256);
+
+// Entry u is the sum of the values whose weight has bit u set, from the sums by each byte.
+SecretVector<B256> bit_plane_sums(SecretVector<B256>& buckets) {
   SecretVector<B256> planes(BITS, B256::zero());
   for (std::size_t u = BITS; u-- > 0;) {
     B256* bucket = &buckets[u / 8 * BYTE_VALUES];
@@ -102,10 +99,17 @@ std::vector<B256> linearized_map_rows(std::span<const B256> coefficients) {
   return rows;
 }
 
-SecretVector<B256> frobenius_sums(std::span<const B256> values, std::span<const B256> weights, std::size_t step) {
-  ZORVEK_CHECK(values.size() == weights.size() && HALF % step == 0, "Frobenius sums: the arguments do not fit");
+FrobeniusSums::FrobeniusSums() : buckets_(WEIGHT_BYTES * BYTE_VALUES, B256::zero()) {}
+
+void FrobeniusSums::add(const B256& value, const B256& weight) {
+  const auto bytes = serialize(weight);
+  for (std::size_t q = 0; q < bytes.size(); ++q) buckets_[q * BYTE_VALUES + bytes[q]] += value;
+}
+
+SecretVector<B256> FrobeniusSums::sums(std::size_t step) && {
+  ZORVEK_CHECK(HALF % step == 0, "Frobenius sums: the step does not divide 128");
   const FrobeniusPowers& powers = frobenius_powers();
-  const SecretVector<B256> planes = bit_plane_sums(values, weights);
+  const SecretVector<B256> planes = bit_plane_sums(buckets_);
   SecretVector<B256> sums(BITS, B256::zero());
   for (std::size_t k = 0; k < HALF; k += step) {
     const B256 low = dot_product(powers.of_basis[k], std::span(planes).first(HALF));

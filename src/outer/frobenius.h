@@ -24,8 +24,17 @@ std::vector<B256> lane_mix_polynomial(ColumnType type, std::span<const TowerB256
 // Entry u is sum_j coefficients[j] e_u^(2^j): the rows of the map, for a `ByteTable`.
 std::vector<B256> linearized_map_rows(std::span<const B256> coefficients);
 
-// Entry j is sum_i values[i] weights[i]^(2^j) if `step` divides j, else zero. It costs no product for each i, and only
-// the weights steer memory accesses.
-SecretVector<B256> frobenius_sums(std::span<const B256> values, std::span<const B256> weights, std::size_t step);
+// Sums over pairs (v_i, w_i), added one at a time: entry j of the result is sum_i v_i w_i^(2^j) if `step` divides j,
+// else zero. A pair costs no product, and only the weights steer memory accesses.
+class FrobeniusSums {
+ public:
+  FrobeniusSums();
+
+  void add(const B256& value, const B256& weight);
+  SecretVector<B256> sums(std::size_t step) &&;
+
+ private:
+  SecretVector<B256> buckets_;  // [q][b]: the sum of the values whose weight has the byte b at q
+};
 
 }  // namespace zorvek

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/cancel.h"
+#include "base/error.h"
 #include "field/b256.h"
 
 namespace zorvek {
@@ -58,6 +60,13 @@ class LinearizedStatement {
   LinearizedStatement(std::size_t pad_length, std::size_t wire_count) {
     weights_.fill(std::vector<B256>(wire_count, B256::zero()));
     weights_[std::to_underlying(CellKind::Pad)].assign(pad_length, B256::zero());
+  }
+
+  // The same, for a pad of millions of cells.
+  static Result<LinearizedStatement> create(std::size_t pad_length, std::size_t wire_count, CancelFlag cancel) {
+    LinearizedStatement statement(0, wire_count);
+    ZORVEK_TRY(resize_polling(statement.weights_[std::to_underlying(CellKind::Pad)], pad_length, cancel));
+    return statement;
   }
 
   // By pad position or wire number.

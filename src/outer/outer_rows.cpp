@@ -1,5 +1,7 @@
 #include "outer/outer_rows.h"
 
+#include <algorithm>
+
 #include "commit/seeds.h"
 
 namespace zorvek {
@@ -8,7 +10,7 @@ namespace {
 // Random cells from one seed, handed out in order.
 class Filler {
  public:
-  Filler(const Seed& seed, std::size_t count) : stream_(expand_pad(seed, count)) {}
+  explicit Filler(OneTimePad stream) : stream_(std::move(stream)) {}
 
   void fill(RowMatrix& rows, std::size_t row, std::size_t begin, std::size_t end) {
     for (std::size_t slot = begin; slot < end; ++slot) rows.at(row, slot) = stream_.take().value();
@@ -22,17 +24,29 @@ class Filler {
   OneTimePad stream_;
 };
 
-RowMatrix build_pad_rows(const OuterRowShape& shape, std::size_t k, std::span<const B256> pad,
-                         const Seed& filler_seed) {
+// The messages of the pad rows are the pad, m entries a row, and random cells in the other slots. They are made and
+// interpolated a tile of rows at a time.
+Result<RowMatrix> build_pad_coefficients(const OuterRowShape& shape, std::size_t k, std::span<const B256> pad,
+                                         const Seed& filler_seed, CancelFlag cancel) {
   const std::size_t m = shape.data_slots;
-  RowMatrix rows(shape.pad_rows, k);
-  for (std::size_t i = 0; i < pad.size(); ++i) rows.at(i / m, i % m) = pad[i];
-  Filler(filler_seed, (k - m) * rows.rows()).fill_tails(rows, m);
+  RowMatrix rows = ZORVEK_TRY(RowMatrix::create(shape.pad_rows, k, cancel));
+  Filler filler(ZORVEK_TRY(expand_pad(filler_seed, (k - m) * rows.rows(), cancel)));
+  RowMatrix tile(tile_rows(rows.rows()), k);
+  for (std::size_t first = 0; first < rows.rows(); first += tile.rows()) {
+    ZORVEK_TRY(cancel.poll());
+    for (std::size_t row = 0; row < tile.rows(); ++row) {
+      const std::size_t begin = std::min((first + row) * m, pad.size());
+      const std::span<const B256> cells = pad.subspan(begin, std::min(m, pad.size() - begin));
+      for (std::size_t slot = 0; slot < m; ++slot) tile.at(row, slot) = slot < cells.size() ? cells[slot] : B256{};
+      if (first + row < rows.rows()) filler.fill(tile, row, m, k);
+    }
+    tile.interpolate();
+    rows.store_rows(tile, first);
+  }
   return rows;
 }
 
-RowMatrix build_aux_rows(const OuterRowShape& shape, std::size_t k, std::span<const WireTriple> wires,
-                         const Seed& filler_seed) {
+RowMatrix build_aux_rows(const OuterRowShape& shape, std::size_t k, std::span<const WireTriple> wires, Filler filler) {
   const std::size_t m = shape.data_slots;
   const std::size_t g = shape.filler_rows;
   RowMatrix rows(3 * g + MASK_ROWS, k);
@@ -41,8 +55,6 @@ RowMatrix build_aux_rows(const OuterRowShape& shape, std::size_t k, std::span<co
     rows.at(g + i / m, i % m) = wires[i].y;
     rows.at(2 * g + i / m, i % m) = wires[i].z;
   }
-
-  Filler filler(filler_seed, (k - m) * rows.rows() + (k - 1) + 3 * m);
   filler.fill_tails(rows, m);
 
   const std::size_t zero_sum = aux_row(shape, MaskRow::M1);
@@ -62,12 +74,24 @@ Result<PadCommitment> commit_pad_rows(const OuterScalarCounts& counts, const Pro
   const OuterCodeParams params = ZORVEK_TRY(OuterCodeParams::create(config, counts.masked, counts.wires));
   const OuterRowShape shape = ZORVEK_TRY(params.from_message_length(counts.masked, counts.wires));
 
-  OneTimePad pad = expand_pad(derive_pad_seed(root_seed, transcript, "otp_pad"), counts.masked);
-  const Seed filler_seed = derive_pad_seed(root_seed, transcript, "otp_pad_filler");
-  RowMatrix messages = build_pad_rows(shape, params.message_len, pad.values(), filler_seed);
-  OuterRowCommitment rows = ZORVEK_TRY(commit_outer_rows(std::move(messages), params.code_len, cancel));
-  transcript.absorb_bytes("pad_root", rows.tree.root());
-  return PadCommitment{std::move(pad), counts, params, shape, std::move(rows)};
+  PadCommitment commitment{
+      .pad = ZORVEK_TRY(expand_pad(derive_pad_seed(root_seed, transcript, "otp_pad"), counts.masked, cancel)),
+      .counts = counts,
+      .params = params,
+      .shape = shape,
+      .tree = {},
+      .filler_seed = derive_pad_seed(root_seed, transcript, "otp_pad_filler"),
+      .coefficients = std::nullopt};
+  RowMatrix coefficients = ZORVEK_TRY(pad_row_coefficients(commitment, cancel));
+  commitment.tree = ZORVEK_TRY(commit_coefficients(coefficients, params.code_len, cancel));
+  transcript.absorb_bytes("pad_root", commitment.tree.root());
+  if (coefficients.rows() <= TALL_ROWS) commitment.coefficients = std::move(coefficients);
+  return commitment;
+}
+
+Result<RowMatrix> pad_row_coefficients(const PadCommitment& pad, CancelFlag cancel) {
+  if (pad.coefficients) return *pad.coefficients;
+  return build_pad_coefficients(pad.shape, pad.params.message_len, pad.pad.values(), pad.filler_seed, cancel);
 }
 
 Result<OuterRowCommitment> commit_aux_rows(const PadCommitment& pad, std::span<const WireTriple> wires,
@@ -75,8 +99,13 @@ Result<OuterRowCommitment> commit_aux_rows(const PadCommitment& pad, std::span<c
   ZORVEK_TRY(cancel.poll());
   if (wires.size() != pad.counts.wires) return protocol_error("outer", "lp08");
 
+  const OuterRowShape& shape = pad.shape;
+  const std::size_t k = pad.params.message_len;
+  const std::size_t filler_cells =
+      (k - shape.data_slots) * (3 * shape.filler_rows + MASK_ROWS) + (k - 1) + 3 * shape.data_slots;
   const Seed filler_seed = derive_pad_seed(root_seed, transcript, "otp_aux_filler");
-  RowMatrix messages = build_aux_rows(pad.shape, pad.params.message_len, wires, filler_seed);
+  Filler filler(ZORVEK_TRY(expand_pad(filler_seed, filler_cells, cancel)));
+  RowMatrix messages = build_aux_rows(shape, k, wires, std::move(filler));
   OuterRowCommitment rows = ZORVEK_TRY(commit_outer_rows(std::move(messages), pad.params.code_len, cancel));
   transcript.absorb_bytes("aux_root", rows.tree.root());
   return rows;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "outer/rows/row_commitment.h"
 #include "outer/wires.h"
 #include "program/config.h"
+#include "transcript/merkle/merkle_tree.h"
 #include "transcript/transcript.h"
 
 namespace zorvek {
@@ -33,17 +35,24 @@ inline std::size_t aux_row(const OuterRowShape& shape, MaskRow mask) {
   return 3 * shape.filler_rows + std::to_underlying(mask);
 }
 
+// The pad rows follow from the pad and the seed of their random slots, so the coefficients of tall ones are not kept
+// from the commitment to the opening, where `pad_row_coefficients` makes them again.
 struct PadCommitment {
   OneTimePad pad;
   OuterScalarCounts counts;
   OuterCodeParams params;
   OuterRowShape shape;
-  OuterRowCommitment rows;
+  MerkleTree tree;
+  Seed filler_seed;
+  std::optional<RowMatrix> coefficients;  // unless they are tall
 };
 
 // Draws the pad, commits to it and absorbs "pad_root".
 Result<PadCommitment> commit_pad_rows(const OuterScalarCounts& counts, const ProverConfig& config,
                                       const Seed& root_seed, Transcript& transcript, CancelFlag cancel);
+
+// The coefficients of the committed pad rows.
+Result<RowMatrix> pad_row_coefficients(const PadCommitment& pad, CancelFlag cancel = {});
 
 // Absorbs "aux_root".
 Result<OuterRowCommitment> commit_aux_rows(const PadCommitment& pad, std::span<const WireTriple> wires,

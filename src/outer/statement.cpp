@@ -32,16 +32,18 @@ std::size_t OuterStatement::row_count() const {
 }
 
 Result<OuterStatement> build_outer_statement(const FoldPool& pool, std::span<const TableProof> tables,
-                                             const BusChallenges& challenges, const PublishedBatch& batch) {
+                                             const BusChallenges& challenges, const PublishedBatch& batch,
+                                             CancelFlag cancel) {
   OuterStatement statement;
   for (const TableProof& proof : tables) {
+    ZORVEK_TRY(cancel.poll());
     statement.tables.push_back(
-        ZORVEK_TRY(build_table_statement(proof, challenges, statement.pad_length, statement.wire_count)));
+        ZORVEK_TRY(build_table_statement(proof, challenges, statement.pad_length, statement.wire_count, cancel)));
     statement.pad_length = statement.tables.back().pad.end;
     statement.wire_count += statement.tables.back().wire_count();
   }
-  statement.batch =
-      ZORVEK_TRY(build_batch_statement(pool, statement.tables, batch, statement.pad_length, statement.wire_count));
+  statement.batch = ZORVEK_TRY(
+      build_batch_statement(pool, statement.tables, batch, statement.pad_length, statement.wire_count, cancel));
   statement.pad_length += BATCH_DEGREE * batch.point.size();
   statement.wire_count += statement.batch.wire_count();
   statement.balance_rows = balance_rows(statement.tables);
@@ -58,13 +60,16 @@ std::vector<B256> row_scales(std::span<const B256> challenges, std::size_t count
   return scales;
 }
 
-LinearizedStatement build_linearized_statement(const OuterStatement& statement, std::span<const B256> scales) {
+Result<LinearizedStatement> build_linearized_statement(const OuterStatement& statement, std::span<const B256> scales,
+                                                       CancelFlag cancel) {
   ZORVEK_CHECK(scales.size() == statement.row_count(), "scale count does not match the statement rows");
   const auto take = [&](std::size_t count) { return std::exchange(scales, scales.subspan(count)).first(count); };
 
-  LinearizedStatement sum(statement.pad_length, statement.wire_count);
-  for (const TableStatement& table : statement.tables) lower_table_claims(table, take(table.row_count()), sum);
-  lower_batch_claims(statement.batch, take(statement.batch.row_count()), sum);
+  LinearizedStatement sum = ZORVEK_TRY(LinearizedStatement::create(statement.pad_length, statement.wire_count, cancel));
+  for (const TableStatement& table : statement.tables) {
+    ZORVEK_TRY(lower_table_claims(table, take(table.row_count()), sum, cancel));
+  }
+  ZORVEK_TRY(lower_batch_claims(statement.tables, statement.batch, take(statement.batch.row_count()), sum, cancel));
   for (const LinearForm& row : statement.balance_rows) sum.accumulate(take(1)[0], row);
   return sum;
 }

@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/error.h"
 #include "claims/logup/bus_challenges.h"
 #include "claims/table_proof.h"
@@ -50,12 +51,14 @@ struct OuterStatement {
 // The pad positions follow from the shapes. The round messages are not needed: checking that the masked chains lead to
 // the two kinds of final value is the verifier's own work.
 Result<OuterStatement> build_outer_statement(const FoldPool& pool, std::span<const TableProof> tables,
-                                             const BusChallenges& challenges, const PublishedBatch& batch);
+                                             const BusChallenges& challenges, const PublishedBatch& batch,
+                                             CancelFlag cancel = {});
 
 // Scale i is the product of challenges[j] over the set bits j of i. Takes ceil_log2(count) challenges.
 std::vector<B256> row_scales(std::span<const B256> challenges, std::size_t count);
 
 // The sum of the rows, row i times scales[i].
-LinearizedStatement build_linearized_statement(const OuterStatement& statement, std::span<const B256> scales);
+Result<LinearizedStatement> build_linearized_statement(const OuterStatement& statement, std::span<const B256> scales,
+                                                       CancelFlag cancel = {});
 
 }  // namespace zorvek

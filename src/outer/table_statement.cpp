@@ -37,12 +37,13 @@ struct Fraction {
 // every column, row and public input that it names exists.
 class StatementBuilder {
  public:
-  StatementBuilder(TableStatement& statement, const BusChallenges& challenges)
+  StatementBuilder(TableStatement& statement, const BusChallenges& challenges, CancelFlag cancel)
       : statement_(statement),
         proof_(*statement.proof),
         table_(*proof_.definition),
         expansion_(*proof_.expansion),
         challenges_(challenges),
+        cancel_(cancel),
         eqw_(proof_.claim_point),
         power_(pow(proof_.alpha, table_.constraint_ast.roots.size())) {}
 
@@ -58,8 +59,7 @@ class StatementBuilder {
 
     add_value_rows();
     add_key_rows();
-    add_packing_rows();
-    return {};
+    return add_packing_rows();
   }
 
  private:
@@ -159,11 +159,14 @@ class StatementBuilder {
     }
   }
 
-  void add_packing_rows() {
-    for (const ClaimedTriple& link : resolve_index_triples(expansion_)) {
-      add_packing_row(link, false);
-      if (expansion_.slot_next_row[link.word_slot].flag) add_packing_row(link, true);
+  Result<void> add_packing_rows() {
+    const std::vector<ClaimedTriple> links = resolve_index_triples(expansion_);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      ZORVEK_TRY(cancel_.poll_at(i));
+      add_packing_row(links[i], false);
+      if (expansion_.slot_next_row[links[i].word_slot].flag) add_packing_row(links[i], true);
     }
+    return {};
   }
 
   void add_packing_row(const ClaimedTriple& link, bool next_row) {
@@ -180,6 +183,7 @@ class StatementBuilder {
   const TableDef& table_;
   const ExpansionTable& expansion_;
   const BusChallenges& challenges_;
+  CancelFlag cancel_;
   SplitEqTable eqw_;
   B256 power_;                              // of alpha, for the next term
   std::vector<CellTerm> first_claim_mask_;  // the pad cells in the sum at which the zerocheck starts
@@ -187,7 +191,8 @@ class StatementBuilder {
 
 // A node's weight is the coefficient with which its value enters the sum. It is complete once all later nodes have
 // handed theirs down. A Mul node keeps its own on z, and hands down the scales of its two rows.
-void lower_tree(const TableStatement& table, std::span<const B256> scales, LinearizedStatement& sum) {
+Result<void> lower_tree(const TableStatement& table, std::span<const B256> scales, LinearizedStatement& sum,
+                        CancelFlag cancel) {
   const TableProof& proof = *table.proof;
   const ConstraintAst& ast = proof.definition->constraint_ast;
   std::vector<B256> weights(ast.nodes.size(), B256::zero());
@@ -199,6 +204,7 @@ void lower_tree(const TableStatement& table, std::span<const B256> scales, Linea
 
   const std::vector<std::uint8_t> live = mark_reachable_ast_nodes(ast);
   for (std::size_t id = ast.nodes.size(); id-- > 0;) {
+    ZORVEK_TRY(cancel.poll_at(id));
     if (live[id] == 0) continue;
     const B256 weight = weights[id];
     const Overloaded hand_down{
@@ -228,6 +234,7 @@ void lower_tree(const TableStatement& table, std::span<const B256> scales, Linea
     std::visit(hand_down, ast.nodes[id]);
   }
   ZORVEK_CHECK(wire == 0, "table shape overcounts the AST's Mul nodes");
+  return {};
 }
 
 }  // namespace
@@ -249,19 +256,20 @@ std::size_t TableStatement::claim_index(const CellNode& cell) const {
 }
 
 Result<TableStatement> build_table_statement(const TableProof& proof, const BusChallenges& challenges,
-                                             std::size_t first_pad, std::size_t first_wire) {
+                                             std::size_t first_pad, std::size_t first_wire, CancelFlag cancel) {
   ZORVEK_TRY(check_counts(proof));
   TableStatement statement;
   statement.proof = &proof;
   statement.pad = TablePadLayout::of(proof.shape, first_pad);
   statement.first_wire = first_wire;
-  ZORVEK_TRY(StatementBuilder(statement, challenges).build());
+  ZORVEK_TRY(StatementBuilder(statement, challenges, cancel).build());
   return statement;
 }
 
-void lower_table_claims(const TableStatement& table, std::span<const B256> scales, LinearizedStatement& sum) {
+Result<void> lower_table_claims(const TableStatement& table, std::span<const B256> scales, LinearizedStatement& sum,
+                                CancelFlag cancel) {
   ZORVEK_CHECK(scales.size() == table.row_count(), "a table takes one scale for each of its rows");
-  lower_tree(table, scales, sum);
+  ZORVEK_TRY(lower_tree(table, scales, sum, cancel));
 
   std::size_t row = 2 * table.product_wires();
   sum.accumulate(scales[row++], table.main_row);
@@ -271,7 +279,11 @@ void lower_table_claims(const TableStatement& table, std::span<const B256> scale
     sum.accumulate(scales[row++], LinearForm::of_cell(CellKind::Y, wire) + factors.y);
     ++wire;
   }
-  for (const LinearForm& form : table.claim_rows) sum.accumulate(scales[row++], form);
+  for (std::size_t i = 0; i < table.claim_rows.size(); ++i) {
+    ZORVEK_TRY(cancel.poll_at(i));
+    sum.accumulate(scales[row++], table.claim_rows[i]);
+  }
+  return {};
 }
 
 }  // namespace zorvek

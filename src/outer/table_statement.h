@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/error.h"
 #include "claims/logup/bus_challenges.h"
 #include "claims/table_proof.h"
@@ -67,9 +68,10 @@ struct TableStatement {
 
 // The table's pad values start at `first_pad`. The result borrows `proof`.
 Result<TableStatement> build_table_statement(const TableProof& proof, const BusChallenges& challenges,
-                                             std::size_t first_pad, std::size_t first_wire);
+                                             std::size_t first_pad, std::size_t first_wire, CancelFlag cancel = {});
 
 // Adds the table's rows, row i times scales[i], in one pass over the tree from the roots down.
-void lower_table_claims(const TableStatement& table, std::span<const B256> scales, LinearizedStatement& sum);
+Result<void> lower_table_claims(const TableStatement& table, std::span<const B256> scales, LinearizedStatement& sum,
+                                CancelFlag cancel = {});
 
 }  // namespace zorvek

@@ -1,5 +1,6 @@
 #include "outer/wires.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <variant>
@@ -25,7 +26,8 @@ B256 evaluate(const LinearForm& form, std::span<const B256> pad, const Wires& wi
 
 B256 append_wire(Wires& wires, const B256& x, const B256& y) { return wires.emplace_back(WireTriple{x, y, x * y}).z; }
 
-void append_product_wires(const TableStatement& table, std::span<const B256> pad, Wires& wires) {
+Result<void> append_product_wires(const TableStatement& table, std::span<const B256> pad, CancelFlag cancel,
+                                  Wires& wires) {
   const ConstraintAst& ast = table.proof->definition->constraint_ast;
   SecretVector<B256> values(ast.nodes.size());
   const Overloaded value_of{
@@ -44,17 +46,26 @@ void append_product_wires(const TableStatement& table, std::span<const B256> pad
       }};
   const std::vector<std::uint8_t> live = mark_reachable_ast_nodes(ast);
   for (std::size_t id = 0; id < ast.nodes.size(); ++id) {
+    ZORVEK_TRY(cancel.poll_at(id));
     if (live[id] != 0) values[id] = std::visit(value_of, ast.nodes[id]);
   }
+  return {};
 }
 
-void append_chain_wires(const BatchStatement& batch, std::span<const B256> pad, Wires& wires) {
+Result<void> append_chain_wires(std::span<const TableStatement> tables, const BatchStatement& batch,
+                                std::span<const B256> pad, CancelFlag cancel, Wires& wires) {
+  std::vector<FrobeniusSums> sums(batch.narrow.size());
+  ZORVEK_TRY(
+      for_each_batch_claim(tables, batch, cancel, [&](ColumnType type, const B256& weight, std::size_t position) {
+        const auto found = std::ranges::find(batch.narrow, type, &NarrowMix::type);
+        if (found != batch.narrow.end())
+          sums[static_cast<std::size_t>(found - batch.narrow.begin())].add(pad[position], weight);
+      }));
   SecretVector<B256> inputs(CHAIN_WIRES, B256::zero());  // t_k
-  for (const NarrowClaims& claims : batch.narrow) {
-    SecretVector<B256> cells(claims.positions.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = pad[claims.positions[i]];
-    const SecretVector<B256> sums = frobenius_sums(cells, claims.weights, column_type_bits(claims.type));
-    for (std::size_t j = 1; j <= CHAIN_WIRES; ++j) inputs[CHAIN_WIRES - j] += claims.map[j] * sums[j];
+  for (std::size_t n = 0; n < batch.narrow.size(); ++n) {
+    const NarrowMix& mix = batch.narrow[n];
+    const SecretVector<B256> type_sums = std::move(sums[n]).sums(column_type_bits(mix.type));
+    for (std::size_t j = 1; j <= CHAIN_WIRES; ++j) inputs[CHAIN_WIRES - j] += mix.map[j] * type_sums[j];
   }
   wires.resize(batch.first_wire + CHAIN_WIRES);
   B256 z = B256::zero();
@@ -63,19 +74,24 @@ void append_chain_wires(const BatchStatement& batch, std::span<const B256> pad, 
     z = square(x);
     wires[batch.first_wire + k] = {x, x, z};
   }
+  return {};
 }
 
 }  // namespace
 
-SecretVector<WireTriple> wire_values(const OuterStatement& statement, std::span<const B256> pad) {
+Result<SecretVector<WireTriple>> wire_values(const OuterStatement& statement, std::span<const B256> pad,
+                                             CancelFlag cancel) {
   ZORVEK_CHECK(pad.size() == statement.pad_length, "the pad is not the statement's");
   Wires wires;
   wires.reserve(statement.wire_count);
   for (const TableStatement& table : statement.tables) {
-    append_product_wires(table, pad, wires);
+    ZORVEK_TRY(cancel.poll());
+    ZORVEK_TRY(append_product_wires(table, pad, cancel, wires));
     for (const auto& [x, y] : table.bus_wires) append_wire(wires, evaluate(x, pad, wires), evaluate(y, pad, wires));
   }
-  if (statement.batch.wire_count() != 0) append_chain_wires(statement.batch, pad, wires);
+  if (statement.batch.wire_count() != 0) {
+    ZORVEK_TRY(append_chain_wires(statement.tables, statement.batch, pad, cancel, wires));
+  }
   return wires;
 }
 

@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "base/cancel.h"
+#include "base/error.h"
 #include "base/secret.h"
 #include "field/b256.h"
 #include "outer/statement.h"
@@ -18,6 +20,7 @@ struct WireTriple {
 };
 
 // By wire number.
-SecretVector<WireTriple> wire_values(const OuterStatement& statement, std::span<const B256> pad);
+Result<SecretVector<WireTriple>> wire_values(const OuterStatement& statement, std::span<const B256> pad,
+                                             CancelFlag cancel = {});
 
 }  // namespace zorvek

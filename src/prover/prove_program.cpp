@@ -1,5 +1,6 @@
 #include "prover/prove_program.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -27,16 +28,27 @@
 namespace zorvek {
 namespace {
 
-TableRecord to_record(TableProof&& proof) {
+// Values converted between two polls of the cancel flag.
+constexpr std::size_t CONVERTED_PIECE = std::size_t{1} << 18;
+
+// The claimed values, which may be millions, are converted a piece at a time.
+Result<TableRecord> to_record(TableProof&& proof, CancelFlag cancel) {
   const SecretVector<B256> claimed_values = std::move(proof.claimed_values);  // released once converted
-  return {.num_rows = pow2(proof.shape.num_vars),
-          .zerocheck = {.round_polys = std::move(proof.zerocheck.round_polys),
-                        .final_val = proof.zerocheck.final_value,
-                        .skip_poly = std::move(proof.zerocheck.skip_values)},
-          .helper_evals = to_tower(proof.helper_evals),
-          .logup_claims = to_tower(proof.logup_claims),
-          .claim_point = to_tower(proof.zerocheck.point),
-          .claimed_values = to_tower(claimed_values)};
+  std::vector<TowerB256> claimed;
+  ZORVEK_TRY(resize_polling(claimed, claimed_values.size(), cancel));
+  for (std::size_t first = 0; first < claimed.size(); first += CONVERTED_PIECE) {
+    ZORVEK_TRY(cancel.poll());
+    const std::size_t count = std::min(CONVERTED_PIECE, claimed.size() - first);
+    to_tower(std::span(claimed_values).subspan(first, count), std::span(claimed).subspan(first, count));
+  }
+  return TableRecord{.num_rows = pow2(proof.shape.num_vars),
+                     .zerocheck = {.round_polys = std::move(proof.zerocheck.round_polys),
+                                   .final_val = proof.zerocheck.final_value,
+                                   .skip_poly = std::move(proof.zerocheck.skip_values)},
+                     .helper_evals = to_tower(proof.helper_evals),
+                     .logup_claims = to_tower(proof.logup_claims),
+                     .claim_point = to_tower(proof.zerocheck.point),
+                     .claimed_values = std::move(claimed)};
 }
 
 // A table's claimed values take 32 bytes a virtual column at least, so a program whose proof could not be encoded is
@@ -237,23 +249,21 @@ class ProveBody {
     const PublishedBatch published{batch.eta,      batch.rho, batch.rmix, batch.point, from_tower(batch.final_val),
                                    batch.final_sum};
     const OuterStatement statement =
-        ZORVEK_TRY(build_outer_statement(pool_, table_proofs_, bus_challenges_, published));
-    const OuterRowCommitment aux =
-        ZORVEK_TRY(commit_aux_rows(pad, wire_values(statement, pad.pad.values()), seed_, transcript_, cancel_));
+        ZORVEK_TRY(build_outer_statement(pool_, table_proofs_, bus_challenges_, published, cancel_));
+    const SecretVector<WireTriple> wires = ZORVEK_TRY(wire_values(statement, pad.pad.values(), cancel_));
+    const OuterRowCommitment aux = ZORVEK_TRY(commit_aux_rows(pad, wires, seed_, transcript_, cancel_));
     record_.outer = ZORVEK_TRY(prove_outer_opening(pad, aux, statement, transcript_, cancel_));
+    pad_commitment_.reset();  // the pad is read no more
     return {};
   }
 
-  // A table's claimed values are converted in one piece, so the flag is polled before each table.
   Result<ProofRecord> finish(const EvalBatch& batch) && {
     record_.trace_root = trace_tree_.root();
     if (logup_.tree) record_.logup_h_root = logup_.tree->root();
     for (std::size_t t = 0; t < chiplet_count(); ++t) {
-      ZORVEK_TRY(cancel_.poll());
-      record_.chiplets.push_back(to_record(std::move(table_proofs_[t])));
+      record_.chiplets.push_back(ZORVEK_TRY(to_record(std::move(table_proofs_[t]), cancel_)));
     }
-    ZORVEK_TRY(cancel_.poll());
-    record_.main = to_record(std::move(table_proofs_.back()));
+    record_.main = ZORVEK_TRY(to_record(std::move(table_proofs_.back()), cancel_));
     record_.eval_sumcheck = {.round_polys = batch.round_messages, .final_val = batch.final_val};
     record_.eval_masters = batch.master_evals;
     return std::move(record_);

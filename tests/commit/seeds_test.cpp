@@ -23,7 +23,7 @@ TEST(Seeds, APadSeedFollowsTheTranscriptWithoutAdvancingIt) {
 TEST(OneTimePad, HandsOutEachHashOnce) {
   constexpr std::size_t COUNT = 2051;  // two tasks, the last batch partial
   const Seed seed = random_seed();
-  OneTimePad pad = WorkerPool(2).run([&] { return expand_pad(seed, COUNT); });
+  OneTimePad pad = WorkerPool(2).run([&] { return expand_pad(seed, COUNT).value(); });
   for (std::uint64_t i = 0; i < COUNT; ++i) {
     const Digest digest = Blake3().update(seed).update(std::bit_cast<std::array<std::uint8_t, 8>>(i)).finalize();
     ASSERT_EQ(pad.take().value(), load_unaligned<B256>(digest.data())) << i;

@@ -59,7 +59,7 @@ void add_seed(const Seed& seed) {
 // The first entries only. A later one may mask a public value, such as a pinned column's, and is then public itself.
 void add_pad(const Seed& seed) {
   add_seed(seed);
-  const OneTimePad pad = expand_pad(seed, 12);
+  const OneTimePad pad = expand_pad(seed, 12).value();
   for (const B256& entry : pad.values()) Search::add("a pad entry", &entry);
 }
 

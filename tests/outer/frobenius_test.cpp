@@ -62,7 +62,9 @@ TEST(Frobenius, SumsEqualTheSumsOfPowers) {
       const std::vector<B256> powers = orbit(weights[i]);
       for (std::size_t j = 0; j < 256; j += step) expected[j] += values[i] * powers[j];
     }
-    EXPECT_TRUE(frobenius_sums(values, weights, step) == expected) << step;
+    FrobeniusSums sums;
+    for (std::size_t i = 0; i < values.size(); ++i) sums.add(values[i], weights[i]);
+    EXPECT_TRUE(std::move(sums).sums(step) == expected) << step;
   }
 }
 

@@ -29,7 +29,7 @@ class MaskedProof {
     const PublishedBatch published{batch.eta,      batch.rho, batch.rmix, batch.point, from_tower(batch.final_val),
                                    batch.final_sum};
     statement = build_outer_statement(pool_, tables_, challenges_, published).value();
-    wires = wire_values(statement, pad->pad.values());
+    wires = wire_values(statement, pad->pad.values()).value();
   }
   MaskedProof(const MaskedProof&) = delete;
 

@@ -39,7 +39,8 @@ MerkleTree plain_tree(const std::vector<std::vector<TowerB256>>& columns) {
 TEST(OuterRows, CommitmentAndOpeningEqualThoseOfWholeCodewords) {
   Random random(1);
   WorkerPool pool(3);
-  for (const auto& [rows, k] : {std::pair<std::size_t, std::size_t>{1, 2}, {8, 4}, {35, 128}}) {
+  // The last matrix is tall: it is encoded a tile of rows at a time.
+  for (const auto& [rows, k] : {std::pair<std::size_t, std::size_t>{1, 2}, {8, 4}, {35, 128}, {TALL_ROWS + 4, 4}}) {
     RowMatrix messages(rows, k);
     for (std::size_t i = 0; i < rows * k; ++i) messages.at(i / k, i % k) = random.b256();
     const std::size_t n = 16 * k;
@@ -53,7 +54,7 @@ TEST(OuterRows, CommitmentAndOpeningEqualThoseOfWholeCodewords) {
     const auto check = [&] {
       const OuterRowCommitment commitment = commit_outer_rows(messages, n, {}).value();
       EXPECT_EQ(commitment.tree.root(), tree.root());
-      EXPECT_TRUE(open_outer_rows(commitment, positions, 8, {}).value().values == values);
+      EXPECT_TRUE(open_outer_rows(commitment.coefficients, commitment.tree, positions, 8, {}).value().values == values);
     };
     check();
     pool.run(check);
@@ -76,14 +77,16 @@ TEST(OuterRows, LongCodesAreEncodedAlikeOnBothSidesOfTheLanesLimit) {
       positions.push_back(j);
       expected.push_back(to_tower(values.at(0, j % k)));
     }
-    EXPECT_TRUE(open_outer_rows(commitment, positions, positions.size(), {}).value().values == expected) << n;
+    EXPECT_TRUE(
+        open_outer_rows(commitment.coefficients, commitment.tree, positions, positions.size(), {}).value().values ==
+        expected)
+        << n;
   }
 }
 
-RowMatrix messages_of(const OuterRowCommitment& commitment) {
-  RowMatrix messages = commitment.coefficients;
-  messages.evaluate(messages, 0);
-  return messages;
+RowMatrix messages_of(RowMatrix coefficients) {
+  coefficients.evaluate(coefficients, 0);
+  return coefficients;
 }
 
 // With the quick configuration a message has 7 data slots and 9 random ones.
@@ -92,8 +95,8 @@ TEST(OuterRows, DataSlotsHoldTheCellsAndNoRandomCellRepeats) {
     Transcript transcript("rows");
     const auto wires = Random(2).vector<WireTriple>(counts.wires);
     const PadCommitment pad = commit_pad_rows(counts, quick_config(true), {}, transcript, {}).value();
-    const RowMatrix pad_rows = messages_of(pad.rows);
-    const RowMatrix aux = messages_of(commit_aux_rows(pad, wires, {}, transcript, {}).value());
+    const RowMatrix pad_rows = messages_of(pad_row_coefficients(pad).value());
+    const RowMatrix aux = messages_of(commit_aux_rows(pad, wires, {}, transcript, {}).value().coefficients);
     const std::size_t g = counts.wires == 0 ? 1 : 2;
     ASSERT_EQ(pad_rows.rows(), 2);
     ASSERT_EQ(aux.rows(), 3 * g + 5);
@@ -122,6 +125,20 @@ TEST(OuterRows, DataSlotsHoldTheCellsAndNoRandomCellRepeats) {
   }
 }
 
+// The pad rows are made again for the opening, a tile of rows at a time when there are many, as they were committed.
+TEST(OuterRows, PadRowsAreMadeAgainAsCommitted) {
+  for (const std::size_t masked : {std::size_t{14}, 7 * (TALL_ROWS + 5)}) {
+    Transcript transcript("rows");
+    const PadCommitment pad = commit_pad_rows({masked, 0}, quick_config(true), {}, transcript, {}).value();
+    const RowMatrix pad_rows = messages_of(pad_row_coefficients(pad).value());
+    ASSERT_EQ(pad_rows.rows(), masked / 7);
+    EXPECT_EQ(commit_outer_rows(pad_rows, pad.params.code_len, {}).value().tree.root(), pad.tree.root());
+    for (const std::size_t i : {std::size_t{0}, masked / 2, masked - 1}) {
+      EXPECT_EQ(pad_rows.at(i / 7, i % 7), pad.pad.values()[i]);
+    }
+  }
+}
+
 TEST(OuterRows, Failures) {
   const std::atomic<std::uint8_t> requested = 1;
   const CancelFlag cancel(&requested);
@@ -134,7 +151,8 @@ TEST(OuterRows, Failures) {
   EXPECT_TRUE(is_cancellation(commit_pad_rows({5, 0}, quick_config(true), {}, transcript, cancel).error()));
   EXPECT_TRUE(is_cancellation(commit_aux_rows(pad, {}, {}, transcript, cancel).error()));
   EXPECT_TRUE(is_cancellation(commit_outer_rows(RowMatrix(1, 2), 32, cancel).error()));
-  EXPECT_TRUE(is_cancellation(open_outer_rows(pad.rows, std::vector<std::uint64_t>{3}, 1, cancel).error()));
+  EXPECT_TRUE(is_cancellation(
+      open_outer_rows(pad_row_coefficients(pad).value(), pad.tree, std::vector<std::uint64_t>{3}, 1, cancel).error()));
   EXPECT_EQ(transcript.challenge_bytes("state"), state);
 }
 

@@ -19,7 +19,7 @@ B256 residual(const MaskedProof& proof, std::size_t begin, std::size_t end) {
   std::vector<B256> scales(proof.statement.row_count(), B256::zero());
   Random random(begin);
   for (std::size_t row = begin; row < end; ++row) scales[row] = random.b256();
-  const LinearizedStatement linear = build_linearized_statement(proof.statement, scales);
+  const LinearizedStatement linear = build_linearized_statement(proof.statement, scales).value();
 
   B256 sum = linear.target();
   for (std::size_t i = 0; i < proof.pad->pad.size(); ++i)
@@ -65,7 +65,7 @@ void expect_sound(const Statement& statement) {
   for (const auto& [x, y, z] : proof.wires) ASSERT_EQ(x * y, z);
 
   const auto scales = Random(1).vector<B256>(proof.statement.row_count());
-  const LinearizedStatement linear = build_linearized_statement(proof.statement, scales);
+  const LinearizedStatement linear = build_linearized_statement(proof.statement, scales).value();
   for (const CellKind kind : {CellKind::Pad, CellKind::X, CellKind::Y, CellKind::Z}) {
     EXPECT_EQ(std::ranges::count(linear.weights(kind), B256::zero()), 0) << int{std::to_underlying(kind)};
   }
@@ -231,7 +231,7 @@ TEST(OuterOpening, ShowsTheTargetAndCanBeCancelled) {
   const std::size_t rows = proof.statement.row_count();
   const auto scales = row_scales(verifier.challenge_elements("outer_r_lin", ceil_log2(rows)), rows);
   EXPECT_EQ(from_tower(opening.outer_q[proof.pad->params.message_len - 1]),
-            build_linearized_statement(proof.statement, scales).target());
+            build_linearized_statement(proof.statement, scales).value().target());
 
   const std::atomic<std::uint8_t> requested = 1;
   EXPECT_TRUE(

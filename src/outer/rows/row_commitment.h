@@ -3,7 +3,8 @@
 // a message value. Leaf j is the hash of position j of all the codewords, in tower coordinates.
 //
 // Codewords are never kept: they are made k positions at a time, and an opening computes only the columns that it
-// shows.
+// shows. A tall matrix is encoded a tile of rows at a time (row_matrix.h), and the hash of each leaf takes in one tile
+// after the other.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +26,12 @@ struct OuterRowCommitment {
 
 Result<OuterRowCommitment> commit_outer_rows(RowMatrix messages, std::size_t code_len, CancelFlag cancel);
 
-// `positions` are ascending and distinct; `num_queries` sets the cap of the tree.
-Result<OuterQueryOpening> open_outer_rows(const OuterRowCommitment& commitment,
+// The tree of the codewords of the rows with these coefficients.
+Result<MerkleTree> commit_coefficients(const RowMatrix& coefficients, std::size_t code_len, CancelFlag cancel);
+
+// The columns of the committed rows at `positions`, which are ascending and distinct; `num_queries` sets the cap of the
+// tree.
+Result<OuterQueryOpening> open_outer_rows(const RowMatrix& coefficients, const MerkleTree& tree,
                                           std::span<const std::uint64_t> positions, std::uint64_t num_queries,
                                           CancelFlag cancel);
 

@@ -93,6 +93,14 @@ BasicRowMatrix<Cell>::BasicRowMatrix(std::size_t rows, std::size_t length)
 }
 
 template <class Cell>
+Result<BasicRowMatrix<Cell>> BasicRowMatrix<Cell>::create(std::size_t rows, std::size_t length, CancelFlag cancel) {
+  BasicRowMatrix matrix(0, length);
+  ZORVEK_TRY(resize_polling(matrix.cells_, rows * length, cancel));
+  matrix.rows_ = rows;
+  return matrix;
+}
+
+template <class Cell>
 void BasicRowMatrix<Cell>::interpolate()
   requires std::same_as<Cell, B256>
 {
@@ -112,14 +120,33 @@ void BasicRowMatrix<Cell>::evaluate_at(const BasicRowMatrix& coefficients, std::
   forward_at<Cell>({cells_.data(), rows_, length_, first}, coefficients.cells_.data(), points);
 }
 
+template <class Cell>
+void BasicRowMatrix<Cell>::assign_rows(const BasicRowMatrix<B256>& matrix, std::size_t first) {
+  ZORVEK_CHECK(matrix.length() == length_ && first <= matrix.rows(), "the rows lie outside the matrix");
+  const std::size_t count = std::min(rows_, matrix.rows() - first);
+  for (std::size_t position = 0; position < length_; ++position) {
+    const std::span<const B256> from = matrix.columns(position).subspan(first, count);
+    const std::span<Cell> to = std::span(cells_).subspan(position * rows_, rows_);
+    if constexpr (std::same_as<Cell, B256>) {
+      std::ranges::copy(from, to.begin());
+    } else if (count != 0) {
+      to_tower_lanes(from, to.first(count));
+    }
+    std::ranges::fill(to.subspan(count), Cell{});
+  }
+}
+
+template <class Cell>
+void BasicRowMatrix<Cell>::store_rows(const BasicRowMatrix& tile, std::size_t first) {
+  ZORVEK_CHECK(tile.length_ == length_ && first <= rows_, "the rows lie outside the matrix");
+  const std::size_t count = std::min(tile.rows_, rows_ - first);
+  for (std::size_t position = 0; position < length_; ++position) {
+    std::ranges::copy(tile.columns(position).first(count),
+                      cells_.begin() + static_cast<std::ptrdiff_t>(position * rows_ + first));
+  }
+}
+
 template class BasicRowMatrix<B256>;
 template class BasicRowMatrix<TowerLanes>;
-
-BasicRowMatrix<TowerLanes> to_tower_lanes(const RowMatrix& matrix) {
-  BasicRowMatrix<TowerLanes> lanes(matrix.rows(), matrix.length());
-  const std::span<const B256> cells = matrix.columns(0, matrix.length());
-  if (!cells.empty()) to_tower_lanes(cells, {&lanes.at(0, 0), cells.size()});
-  return lanes;
-}
 
 }  // namespace zorvek

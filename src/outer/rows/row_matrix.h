@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/cancel.h"
+#include "base/error.h"
 #include "base/secret.h"
 #include "field/b256.h"
 #include "outer/rows/tower_lanes.h"
@@ -22,6 +24,9 @@ class BasicRowMatrix {
  public:
   // All zero. `length`, k, is a power of two, and at least 2.
   BasicRowMatrix(std::size_t rows, std::size_t length);
+
+  // The same, for a matrix of millions of cells.
+  static Result<BasicRowMatrix> create(std::size_t rows, std::size_t length, CancelFlag cancel);
 
   std::size_t rows() const { return rows_; }
   std::size_t length() const { return length_; }
@@ -44,6 +49,12 @@ class BasicRowMatrix {
   // The same, but only the columns of these points (ascending, and among the k) are worked out.
   void evaluate_at(const BasicRowMatrix& coefficients, std::uint64_t first, std::span<const std::uint64_t> points);
 
+  // Becomes the rows [first, first + rows()) of a matrix of the same length; those past its last row are zero.
+  void assign_rows(const BasicRowMatrix<B256>& matrix, std::size_t first);
+
+  // Rows [first, first + tile.rows()) become those of the tile, as far as this matrix has rows.
+  void store_rows(const BasicRowMatrix& tile, std::size_t first);
+
  private:
   std::size_t rows_;
   std::size_t length_;
@@ -52,6 +63,12 @@ class BasicRowMatrix {
 
 using RowMatrix = BasicRowMatrix<B256>;
 
-BasicRowMatrix<TowerLanes> to_tower_lanes(const RowMatrix& matrix);
+// A pass over a matrix of many rows takes them a tile at a time, so that the transforms of a tile stay in the cache and
+// nothing of the whole matrix's size is made. Tiles of 256 rows hold 8 KiB of each column.
+inline constexpr std::size_t TALL_ROWS = 4096;
+inline constexpr std::size_t TILE_ROWS = 256;
+
+// The rows of one tile of a matrix of `rows`.
+inline std::size_t tile_rows(std::size_t rows) { return rows > TALL_ROWS ? TILE_ROWS : rows; }
 
 }  // namespace zorvek
