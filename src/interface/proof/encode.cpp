@@ -23,11 +23,22 @@ constexpr std::size_t TABLE_ALLOWANCE = 512;
 // The bytes written or copied between two polls of the flag.
 constexpr std::size_t PIECE_BYTES = std::size_t{4} << 20;
 
+// The bytes of the longest lists of a proof: its tables' claimed values and its fold openings. The builder starts with
+// room for them, so that a large proof is not copied over and over as the buffer doubles.
+std::size_t bulk_bytes(const ProofRecord& proof) {
+  std::size_t bytes = proof.main.claimed_values.size() * sizeof(TowerB256);
+  for (const TableRecord& table : proof.chiplets) bytes += table.claimed_values.size() * sizeof(TowerB256);
+  for (const MerkleBatchOpening& opening : proof.fold.openings) {
+    bytes += opening.leaf_values.size() + (opening.siblings.size() + opening.cap_nodes.size()) * sizeof(Digest);
+  }
+  return bytes;
+}
+
 // Once a write fails, the later ones write nothing, and finish() reports the first failure.
 class ProofWriter {
  public:
-  ProofWriter(std::size_t max_bytes, CancelFlag cancel)
-      : fbb_(INITIAL_BUILDER_BYTES), max_bytes_(max_bytes), cancel_(cancel) {}
+  ProofWriter(std::size_t initial_bytes, std::size_t max_bytes, CancelFlag cancel)
+      : fbb_(initial_bytes), max_bytes_(max_bytes), cancel_(cancel) {}
 
   Result<ProofBuffer> finish(const ProofRecord& proof) {
     fbb_.Finish(write_proof(proof));
@@ -195,7 +206,8 @@ class ProofWriter {
 }  // namespace
 
 Result<ProofBuffer> encode_proof(const ProofRecord& proof, std::size_t max_bytes, CancelFlag cancel) {
-  return ProofWriter(max_bytes, cancel).finish(proof);
+  const std::size_t initial_bytes = std::min(INITIAL_BUILDER_BYTES + bulk_bytes(proof), max_bytes);
+  return ProofWriter(initial_bytes, max_bytes, cancel).finish(proof);
 }
 
 }  // namespace zorvek
