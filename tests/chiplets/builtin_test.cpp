@@ -7,6 +7,7 @@
 
 #include "base/check.h"
 #include "base/text.h"
+#include "interface/bundle/decode.h"
 #include "program/fingerprint.h"
 #include "skip/skip_round_evaluator.h"
 #include "support/chiplets/chiplet_checks.h"
@@ -30,6 +31,24 @@ TEST(BuiltinChiplets, EveryKeyIsTheFingerprintOfItsDefinition) {
     keys.insert(entry.fingerprint);
   }
   EXPECT_EQ(keys.size(), 21U);
+}
+
+// Through the decoder, which gives each chiplet the place of its definition: the built-in ones are still found.
+TEST(BuiltinChiplets, AreFoundInDecodedBundles) {
+  const Statement products = product_statement(2);
+  const Statement inlined = inline_statement(products.program.chiplet_defs[0], products.witness.chiplets[0], 4);
+  for (const Statement& statement : {keccak_permutations_statement(1, 32), products, inlined}) {
+    const Program program = decode_bundle(statement.bundle()).value().program;
+    const TableDef& chiplet =
+        (program.chiplet_defs.empty() ? program.main.inline_chiplets : program.chiplet_defs).at(0);
+    ASSERT_TRUE(chiplet.site.bundle_offset.has_value());
+    KernelLookup lookup(ChipletRegistry::builtin());
+    EXPECT_NE(lookup.find(chiplet), nullptr) << chiplet.name;
+    TableDef fewer_roots = chiplet;
+    fewer_roots.constraint_ast.roots.pop_back();
+    fewer_roots.site = {};
+    EXPECT_EQ(lookup.find(fewer_roots), nullptr) << chiplet.name;
+  }
 }
 
 // The fast paths of a kernel, as a set of bits.
